@@ -1,0 +1,13 @@
+// Calls from host code into scripts. Each is a host entry (see error.h): the
+// answer says whether the call completed, the value is in vm->result, and
+// the stack pointer is the same afterwards. `cells` counts the ProcArgs cells
+// including the count cell (n + 1 for n arguments).
+#pragma once
+
+#include "engine/vm/value.h"
+
+int vm_call_value(ScriptVM* vm, const ScriptValue* this_value, const ScriptValue& callee, uint32_t cells,
+                  ScriptValue* args);
+int vm_call_global(ScriptVM* vm, const char* name, const ScriptValue* callee, uint32_t cells, ScriptValue* args);
+int vm_call_method(ScriptVM* vm, const ScriptValue& receiver, const char* method, uint32_t cells, ScriptValue* args);
+int vm_construct(ScriptVM* vm, const char* class_name, ScriptValue* args);

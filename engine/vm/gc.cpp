@@ -1,0 +1,142 @@
+#include "engine/vm/gc.h"
+
+#include "engine/vm/array.h"
+#include "engine/vm/class.h"
+#include "engine/vm/error.h"
+#include "engine/vm/function.h"
+#include "engine/vm/object.h"
+
+static void push(ScriptVM* vm, const ScriptValue& v) {
+    switch (v.tag) {
+    case TagString: case TagArray: case TagObject: case TagHostObject: case TagFunction:
+        vm->mark_stack.push_back(v);
+        break;
+    default:
+        break;
+    }
+}
+
+static void push_object(ScriptVM* vm, ScriptObject* o) {
+    if (o) vm->mark_stack.push_back(value_object(o));
+}
+
+static void scan_object(ScriptVM* vm, ScriptObject* o) {
+    if (!heap_mark_block(o)) return;
+    heap_mark_block(o->slots);
+    heap_mark_block(o->atom_index);
+    heap_mark_block(o->freed);
+    if (o->name_index) {
+        heap_mark_block(o->name_index);
+        heap_mark_block(o->index_counts);
+        for (uint32_t c = 0; c < kObjectNameChains; c++) {
+            for (NameIndexEntry* e = o->name_index[c]; e; e = e->next) {
+                heap_mark_block(e);
+                heap_mark_block(e->name);
+            }
+        }
+    }
+    for (uint32_t s = 0; s < o->slot_count; s++) push(vm, o->slots[s].value);
+}
+
+static void scan_array(ScriptVM* vm, ScriptArray* a) {
+    if (!heap_mark_block(a)) return;
+    heap_mark_block(a->buckets);
+    heap_mark_block(a->dense);
+    for (uint32_t c = 0; c < kArrayChains; c++) {
+        for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
+            heap_mark_block(e);
+            heap_mark_block(e->cell);
+            push(vm, *e->cell);
+        }
+    }
+    push_object(vm, a->prototype);
+}
+
+static void scan_class(ScriptVM* vm, ClassDescriptor* cls) {
+    if (!cls || !heap_mark_block(cls)) return;
+    push_object(vm, cls->prototype);
+}
+
+static void scan_host(ScriptVM* vm, HostObject* h) {
+    if (!heap_mark_block(h)) return;
+    scan_class(vm, h->descriptor);
+    push_object(vm, h->properties);
+    if (h->descriptor && h->descriptor->mark) h->descriptor->mark(h->descriptor, h->instance);
+}
+
+static void scan(ScriptVM* vm, const ScriptValue& v) {
+    switch (v.tag) {
+    case TagString:
+        if (heap_mark_block(v.u.s)) {
+            if (!(v.u.s->flags & kStringStatic)) heap_mark_block(v.u.s->text);
+            push_object(vm, v.u.s->prototype);
+        }
+        break;
+    case TagArray: scan_array(vm, v.u.a); break;
+    case TagObject: scan_object(vm, v.u.o); break;
+    case TagHostObject: scan_host(vm, v.u.h); break;
+    case TagFunction:
+        if (heap_mark_block(v.u.f)) {
+            heap_mark_block(v.u.f->code);
+            push_object(vm, v.u.f->properties);
+        }
+        break;
+    default: break;
+    }
+}
+
+static void drain(ScriptVM* vm) {
+    while (!vm->mark_stack.empty()) {
+        ScriptValue v = vm->mark_stack.back();
+        vm->mark_stack.pop_back();
+        scan(vm, v);
+    }
+}
+
+void heap_mark_value(ScriptVM* vm, const ScriptValue& value) {
+    push(vm, value);
+    // Marks made from inside a mark procedure are drained by the caller.
+}
+
+// Frame layout (see interp): the lowest of a frame's four cells is the
+// return position; the cell above it holds the with-list.
+static void mark_stack_cells(ScriptVM* vm, ScriptValue* stack_pointer) {
+    ScriptValue* end = vm->stack_base + vm->stack_cells;
+    for (ScriptValue* cell = stack_pointer + 1; cell < end; cell++) {
+        if (cell->tag == TagFrameLink) {
+            ScriptValue* with_list = (ScriptValue*)cell[1].u.p;
+            if (cell + 1 < end && with_list) {
+                uint32_t* count = (uint32_t*)with_list;
+                heap_mark_block(with_list);
+                ScriptValue* items = (ScriptValue*)((char*)with_list + 8);
+                for (uint32_t i = 0; i < *count; i++) push(vm, items[i]);
+            }
+            cell += 3;
+            continue;
+        }
+        if (cell->tag != TagFrameInfo) push(vm, *cell);
+        drain(vm);
+    }
+}
+
+void heap_collect(ScriptVM* vm, ScriptValue*, ScriptValue* stack_pointer) {
+    vm->heap.collections++;
+    vm->mark_stack.clear();
+    for (uint32_t i = 0; i < vm->constant_count; i++) push(vm, vm->constants[i]);
+    drain(vm);
+    for (uint32_t i = 0; i < vm->atom_count; i++) {
+        push(vm, vm->globals[i]);
+        drain(vm);
+    }
+    for (ClassDescriptor* cls : vm->type_classes) scan_class(vm, cls);
+    for (ClassDescriptor* cls : vm->registered_classes) scan_class(vm, cls);
+    for (RootNode* n = vm->root_head; n; n = n->next) push(vm, n->value);
+    for (const ScriptValue* cell : vm->temporary_roots) push(vm, *cell);
+    for (ErrorJumpRecord* r = vm->error_chain; r; r = r->outer) push(vm, r->thrown);
+    push(vm, vm->result);
+    if (vm->out_of_memory_text) heap_mark_block(vm->out_of_memory_text);
+    drain(vm);
+    if (stack_pointer) mark_stack_cells(vm, stack_pointer);
+    drain(vm);
+    heap_sweep(vm);
+}

@@ -1,0 +1,201 @@
+#include "engine/vm/heap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/vm/class.h"
+#include "engine/vm/error.h"
+#include "engine/vm/vm.h"
+
+struct HeapChunk {
+    HeapChunk* next;
+    size_t bytes;  // bytes after the chunk header
+};
+static_assert(sizeof(HeapChunk) <= kHeapChunkHeader, "chunk header fits");
+
+enum : uint32_t { kMarkBit = 1, kFinalizerBit = 2 };
+
+static uint32_t& header_of(const void* data) { return *(uint32_t*)((char*)data - kHeapBlockHeader); }
+static size_t size_of(const void* data) { return header_of(data) >> 2; }
+static void set_header(void* data, size_t size, uint32_t bits) { header_of(data) = (uint32_t)(size << 2) | bits; }
+static void*& free_link(void* data) { return *(void**)data; }
+static char* chunk_first(HeapChunk* c) { return (char*)c + kHeapChunkHeader + kHeapBlockHeader; }
+static char* chunk_end(HeapChunk* c) { return (char*)c + kHeapChunkHeader + c->bytes; }
+
+unsigned heap_size_class(size_t size) {
+    if (size < 8) return 0;
+    unsigned log2 = 0;
+    while ((size >> (log2 + 1)) != 0) log2++;
+    unsigned c = log2 - 2;
+    return c > kHeapClasses - 1 ? kHeapClasses - 1 : c;
+}
+
+size_t heap_block_size(const void* data) { return size_of(data); }
+
+static void push_free(ScriptVM* vm, void* data) {
+    unsigned c = heap_size_class(size_of(data));
+    free_link(data) = vm->heap.free_lists[c];
+    vm->heap.free_lists[c] = data;
+}
+
+static size_t round_request(size_t n) {
+    size_t a = kHeapMinBlock;
+    while (a < n) a <<= 1;
+    return a;
+}
+
+// First fit from the request's class upward; unlinks and answers the block.
+static void* take_free_block(ScriptVM* vm, size_t a) {
+    for (unsigned c = heap_size_class(a); c < kHeapClasses; c++) {
+        void** link = &vm->heap.free_lists[c];
+        for (void* block = *link; block; link = &free_link(block), block = *link) {
+            if (size_of(block) >= a) {
+                *link = free_link(block);
+                return block;
+            }
+        }
+    }
+    return nullptr;
+}
+
+static bool add_chunk(ScriptVM* vm, size_t a) {
+    size_t bytes = kHeapChunkSize;
+    if (a + kHeapChunkHeader + kHeapBlockHeader > bytes) bytes = a + kHeapChunkHeader + kHeapBlockHeader;
+    HeapChunk* chunk = (HeapChunk*)malloc(bytes);
+    if (!chunk) return false;
+    chunk->bytes = bytes - kHeapChunkHeader;
+    chunk->next = vm->heap.chunks;
+    vm->heap.chunks = chunk;
+    vm->heap.total_bytes += bytes;
+    void* block = chunk_first(chunk);
+    set_header(block, chunk->bytes - kHeapBlockHeader, 0);
+    push_free(vm, block);
+    vm->heap.bytes_free += size_of(block);
+    return true;
+}
+
+void* heap_try_alloc(ScriptVM* vm, size_t n) {
+    if (n > kHeapMaxRequest) return nullptr;
+    size_t a = round_request(n);
+    void* block = take_free_block(vm, a);
+    if (!block) {
+        if (!add_chunk(vm, a)) return nullptr;
+        block = take_free_block(vm, a);
+    }
+    size_t size = size_of(block);
+    if (size >= a + kHeapBlockHeader + kHeapMinBlock) {
+        void* rest = (char*)block + a + kHeapBlockHeader;
+        set_header(rest, size - a - kHeapBlockHeader, 0);
+        push_free(vm, rest);
+        vm->heap.bytes_free -= kHeapBlockHeader;
+        size = a;
+    }
+    set_header(block, size, 0);
+    vm->heap.bytes_free -= size;
+    vm->heap.bytes_in_use += size;
+    return block;
+}
+
+void* heap_alloc(ScriptVM* vm, size_t n) {
+    void* block = heap_try_alloc(vm, n);
+    if (!block) vm_raise_out_of_memory(vm);
+    return block;
+}
+
+void* heap_alloc_cleared(ScriptVM* vm, size_t n) {
+    void* block = heap_alloc(vm, n);
+    memset(block, 0, n);
+    return block;
+}
+
+void* heap_alloc_destroyable(ScriptVM* vm, size_t n) {
+    void* block = heap_alloc_cleared(vm, n < sizeof(void*) ? sizeof(void*) : n);
+    header_of(block) |= kFinalizerBit;
+    return block;
+}
+
+void heap_free(ScriptVM* vm, void* data) {
+    if (!data) return;
+    header_of(data) &= ~(kMarkBit | kFinalizerBit);
+    push_free(vm, data);
+    vm->heap.bytes_free += size_of(data);
+}
+
+void* heap_realloc(ScriptVM* vm, void* data, size_t n) {
+    if (!data) return heap_alloc(vm, n);
+    size_t old = size_of(data);
+    if (old >= n) return data;
+    void* block = heap_alloc(vm, n);
+    memcpy(block, data, old);
+    heap_free(vm, data);
+    return block;
+}
+
+int heap_mark_block(void* data) {
+    if (!data || (header_of(data) & kMarkBit)) return 0;
+    header_of(data) |= kMarkBit;
+    return 1;
+}
+
+int heap_is_marked(const void* data) { return !data || (header_of(data) & kMarkBit) ? 1 : 0; }
+
+// Runs a garbage block's finalizer. Class descriptors wait until the sweep
+// has finalized every host object, whose delete procedures may still read
+// their class data.
+static void finalize(ScriptVM* vm, void* data) {
+    if (!(header_of(data) & kFinalizerBit)) return;
+    HeapFinalizer finalizer = *(HeapFinalizer*)data;
+    if (!finalizer) return;
+    if (finalizer == class_finalize) {
+        vm->dying_classes.push_back((ClassDescriptor*)data);
+        return;
+    }
+    finalizer(data);
+}
+
+size_t heap_sweep(ScriptVM* vm) {
+    HeapState& heap = vm->heap;
+    for (void*& list : heap.free_lists) list = nullptr;
+    heap.bytes_in_use = 0;
+    heap.bytes_free = 0;
+    vm->dying_classes.clear();
+    for (HeapChunk* chunk = heap.chunks; chunk; chunk = chunk->next) {
+        char* end = chunk_end(chunk);
+        char* block = chunk_first(chunk);
+        while (block < end) {
+            if (header_of(block) & kMarkBit) {
+                header_of(block) &= ~kMarkBit;
+                heap.bytes_in_use += size_of(block);
+                block += size_of(block) + kHeapBlockHeader;
+                continue;
+            }
+            finalize(vm, block);
+            size_t merged = size_of(block);
+            char* next = block + merged + kHeapBlockHeader;
+            while (next < end && !(header_of(next) & kMarkBit)) {
+                finalize(vm, next);
+                merged += size_of(next) + kHeapBlockHeader;
+                next = block + merged + kHeapBlockHeader;
+            }
+            set_header(block, merged, 0);
+            push_free(vm, block);
+            heap.bytes_free += merged;
+            block = next;
+        }
+    }
+    // Descriptor fields past the first word stay intact until the memory is
+    // reused, which cannot happen before this point.
+    for (ClassDescriptor* dying : vm->dying_classes) class_finalize(dying);
+    vm->dying_classes.clear();
+    return heap.bytes_in_use;
+}
+
+void heap_release_chunks(ScriptVM* vm) {
+    while (vm->heap.chunks) {
+        HeapChunk* next = vm->heap.chunks->next;
+        free(vm->heap.chunks);
+        vm->heap.chunks = next;
+    }
+    for (void*& list : vm->heap.free_lists) list = nullptr;
+    vm->heap.total_bytes = vm->heap.bytes_in_use = vm->heap.bytes_free = 0;
+}

@@ -1,0 +1,64 @@
+// Objects: a table of named slots with a prototype chain through the slot
+// named "__proto__" (atom 0).
+//
+// Two indexes sit beside the slots. The name index (128 chains of ANSI names,
+// built on first need) serves access by string key, enumeration and name
+// listing; its chain order is the for-in order. The atom index (private, an
+// open-addressing table built once an object has kObjectAtomIndexMin slots)
+// makes lookup by atom constant time. Every named slot's atom is unique
+// within its object, so "the first slot with the atom" is the only one.
+#pragma once
+
+#include "engine/vm/value.h"
+
+enum : uint32_t {
+    kSlotFreed = 0xFFFFFFFFu,    // a deleted slot, reused by the next new property
+    kSlotUnnamed = 0xFFFFFFFEu,  // made by a store by position; reached by position only
+    kObjectNameChains = 128,
+    kObjectAtomIndexMin = 8,
+    kPrototypeChainLimit = 4096,  // longer chains are treated as cycles and end the walk
+};
+
+struct ObjectSlot {
+    uint32_t atom;
+    ScriptValue value;
+    uint32_t attributes;
+};
+
+struct NameIndexEntry {
+    NameIndexEntry* next;
+    char* name;
+    uint32_t length;
+    uint32_t slot;
+};
+
+struct ScriptObject {
+    NameIndexEntry** name_index;  // 128 chain heads, null until needed
+    uint32_t* index_counts;       // entries per chain
+    uint32_t slot_count;
+    ObjectSlot* slots;
+    // private
+    uint32_t slot_capacity;
+    uint32_t* atom_index;  // pairs {atom + 1, slot}; 0 marks an empty bucket
+    uint32_t atom_index_capacity;
+    uint32_t* freed;  // stack of freed slot numbers, the last freed on top
+    uint32_t freed_count;
+    uint32_t freed_capacity;
+};
+
+ScriptObject* object_new(ScriptVM* vm);
+// An object whose __proto__ slot holds proto (null: no slot).
+ScriptObject* object_new_with_proto(ScriptVM* vm, ScriptObject* proto);
+int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out);
+ScriptValue* object_find_slot(ScriptVM* vm, ScriptObject* object, uint32_t atom);
+void object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value);
+void object_delete_property(ScriptVM* vm, ScriptObject* object, uint32_t atom);
+NameIndexEntry** object_property_names(ScriptVM* vm, ScriptObject* object);
+void object_get_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key, ScriptValue* out);
+void object_put_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key, const ScriptValue& value);
+void object_delete_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key);
+int object_enumerate(ScriptVM* vm, ScriptObject* object, int64_t n, ScriptValue* out);
+// The prototype: the __proto__ slot's value when it is an object, else null.
+ScriptObject* object_prototype(ScriptVM* vm, ScriptObject* object);
+// Whether the property exists on the object or its chain.
+bool object_has_property(ScriptVM* vm, ScriptObject* object, uint32_t atom);
