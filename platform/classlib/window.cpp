@@ -1,0 +1,128 @@
+#include "window.h"
+
+#include "control_host.h"
+
+namespace classlib {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"QvClassLibWindow";
+
+bool RegisterWindowClass(WNDPROC proc) {
+  static bool registered = false;
+  if (registered) return true;
+  WNDCLASSW wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kWindowClass;
+  registered = RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return registered;
+}
+
+}  // namespace
+
+Window::~Window() { Destroy(); }
+
+bool Window::Create(const WindowCreateArgs& a) {
+  if (hwnd_ || !RegisterWindowClass(WindowProc)) return false;
+  HMENU menu_or_id = (a.style & WS_CHILD) ? reinterpret_cast<HMENU>(UINT_PTR(a.id)) : nullptr;
+  CreateWindowExW(a.ex_style, kWindowClass, a.title, a.style, a.x, a.y, a.width, a.height, a.parent, menu_or_id,
+                  GetModuleHandleW(nullptr), this);
+  return hwnd_ != nullptr;
+}
+
+void Window::Destroy() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+Window* Window::FromHandle(HWND hwnd) {
+  return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+LRESULT Window::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return DefaultHandling(msg, wparam, lparam); }
+
+LRESULT Window::DefaultHandling(UINT msg, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd_, msg, wparam, lparam);
+}
+
+LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  Window* self = FromHandle(hwnd);
+  if (!self) return DefWindowProcW(hwnd, msg, wparam, lparam);
+  LRESULT result = 0;
+  try {
+    result = self->OnMessage(msg, wparam, lparam);
+  } catch (...) {
+    result = DefWindowProcW(hwnd, msg, wparam, lparam);  // an exception must not cross into the system
+  }
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+  }
+  return result;
+}
+
+void FrameWindow::SetClientControl(ControlHost* control) {
+  control_ = control;
+  if (control_ && hwnd()) control_->Resize(ClientRect());
+}
+
+RECT FrameWindow::ClientRect() const {
+  RECT r = {0, 0, 0, 0};
+  if (hwnd()) GetClientRect(hwnd(), &r);
+  return r;
+}
+
+LRESULT FrameWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_SIZE:
+      if (control_) control_->Resize(ClientRect());
+      return 0;
+    case WM_ERASEBKGND:
+      if (control_ && control_->window()) return 1;  // the control covers the client area
+      break;
+    case WM_DESTROY:
+      if (control_) control_->Destroy();
+      if (quit_on_destroy_) PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefaultHandling(msg, wparam, lparam);
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return int(msg.wParam);
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= timeout_ms) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - elapsed, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));  // leave it for the real loop
+        return done();
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+}  // namespace classlib

@@ -1,0 +1,86 @@
+// The window base of our class library: an object per HWND, found again in
+// the window procedure, with one virtual message handler. FrameWindow is the
+// smallest top-level window that can carry a hosted control.
+#pragma once
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <functional>
+
+namespace classlib {
+
+class ControlHost;
+
+struct WindowCreateArgs {
+  const wchar_t* title = L"";
+  DWORD style = WS_OVERLAPPEDWINDOW;
+  DWORD ex_style = 0;
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+  HWND parent = nullptr;
+  UINT id = 0;  // child windows only
+};
+
+class Window {
+ public:
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  virtual ~Window();
+
+  bool Create(const WindowCreateArgs& args);
+  void Destroy();
+  HWND hwnd() const { return hwnd_; }
+
+  // The object behind a window made by this class, or null.
+  static Window* FromHandle(HWND hwnd);
+
+ protected:
+  // Every message comes here first; the default is the system's handling.
+  virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+  LRESULT DefaultHandling(UINT msg, WPARAM wparam, LPARAM lparam);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+  HWND hwnd_ = nullptr;
+};
+
+// A top-level window whose client area is given to one hosted control, which
+// follows the window's size. Closing it ends the message loop when asked to.
+class FrameWindow : public Window {
+ public:
+  void SetClientControl(ControlHost* control);  // not owned
+  void SetQuitOnDestroy(bool quit) { quit_on_destroy_ = quit; }
+  RECT ClientRect() const;
+
+ protected:
+  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  ControlHost* control_ = nullptr;
+  bool quit_on_destroy_ = false;
+};
+
+// OLE for the calling thread, for as long as the object lives.
+class OleSession {
+ public:
+  OleSession() : result_(OleInitialize(nullptr)) {}
+  ~OleSession() {
+    if (SUCCEEDED(result_)) OleUninitialize();
+  }
+  OleSession(const OleSession&) = delete;
+  OleSession& operator=(const OleSession&) = delete;
+  bool ok() const { return SUCCEEDED(result_); }
+
+ private:
+  HRESULT result_;
+};
+
+// Runs the thread's message loop until WM_QUIT; answers its exit code.
+int RunMessageLoop();
+
+// Dispatches messages until done() answers true or the time runs out;
+// answers done()'s last value. For waits that must keep windows alive.
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms);
+
+}  // namespace classlib
