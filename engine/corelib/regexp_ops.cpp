@@ -1,0 +1,142 @@
+// RegExp operations (see regexp_ops.h).
+#include "engine/corelib/regexp_ops.h"
+
+#include <algorithm>
+
+// One execution from `start` into the table.
+static bool execute_at(const Regex* regex, const char16_t* s, size_t n, size_t start, RegexMatch* table)
+{
+    return regex_execute(regex, s, n, start, table, REGEX_MAX_MATCHES) == REGEX_OK;
+}
+
+bool regexp_exec(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                 RegexMatch* table)
+{
+    size_t start = std::min<size_t>(*last_index, n);
+    if (!execute_at(regex, s, n, start, table)) {
+        if (global) *last_index = 0;
+        return false;
+    }
+    if (global) *last_index = (uint32_t)table[0].end;
+    return true;
+}
+
+int regexp_leading_groups(const RegexMatch* table)
+{
+    int count = 0;
+    while (count < REGEX_MAX_MATCHES && table[count].start >= 0) ++count;
+    return count;
+}
+
+int regexp_last_paren(const RegexMatch* table)
+{
+    return std::max(regexp_leading_groups(table) - 1, 0);
+}
+
+bool regexp_slot_readable(const RegexMatch& slot, size_t n)
+{
+    return slot.start >= 0 && slot.start <= slot.end && (size_t)slot.end <= n;
+}
+
+void regexp_match_all(const Regex* regex, const char16_t* s, size_t n, uint32_t* last_index, RegexMatch* table,
+                      std::vector<RegexMatch>* matches)
+{
+    matches->clear();
+    *last_index = 0;
+    // An empty match at the end raises last_index past the end: that ends
+    // the loop (taking it back to the end would match there forever).
+    while (*last_index <= n) {
+        uint32_t before = *last_index;
+        if (!execute_at(regex, s, n, before, table)) break;
+        matches->push_back(table[0]);
+        *last_index = (uint32_t)table[0].end;
+        if (*last_index == before) ++*last_index;
+    }
+    *last_index = 0;
+}
+
+int64_t regexp_search(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                      RegexMatch* table)
+{
+    size_t start = std::min<size_t>(*last_index, n);
+    if (!execute_at(regex, s, n, start, table)) {
+        if (global) *last_index = 0;
+        return -1;
+    }
+    if (global) *last_index = (uint32_t)table[0].end;
+    return table[0].start;
+}
+
+static void append_group(std::u16string* out, const char16_t* s, const RegexMatch& slot)
+{
+    if (slot.start >= 0) out->append(s + slot.start, (size_t)(slot.end - slot.start));
+}
+
+// Appends the replacement text with its $ sequences resolved for the match
+// in the table; `scan` is where this scan step began.
+static void append_replacement(std::u16string* out, const char16_t* t, size_t tn, const char16_t* s, size_t n,
+                               size_t scan, const RegexMatch* table)
+{
+    for (size_t i = 0; i < tn; ++i) {
+        char16_t next = i + 1 < tn ? t[i + 1] : 0;
+        if (t[i] != u'$' || i + 1 >= tn) {
+            out->push_back(t[i]);
+            continue;
+        }
+        if (next == u'$') out->push_back(u'$');
+        else if (next == u'&') append_group(out, s, table[0]);
+        else if (next == u'\'') out->append(s + table[0].end, n - (size_t)table[0].end);
+        else if (next == u'`') out->append(s + scan, (size_t)table[0].start - scan);
+        else if (next == u'+') { int paren = regexp_last_paren(table); if (paren > 0) append_group(out, s, table[paren]); }
+        else if (next >= u'1' && next <= u'9') append_group(out, s, table[next - u'0']);
+        else {
+            out->push_back(t[i]);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                    const char16_t* replacement, size_t replacement_length, RegexMatch* table,
+                    std::u16string* out)
+{
+    out->clear();
+    size_t scan = global ? 0 : std::min<size_t>(*last_index, n);
+    out->append(s, scan);
+    while (scan < n && execute_at(regex, s, n, scan, table)) {
+        size_t start = (size_t)table[0].start, end = (size_t)table[0].end;
+        out->append(s + scan, start - scan);
+        if (start == end) {
+            // An empty match replaces nothing; step over one unit.
+            if (start >= n) {
+                scan = n;
+                break;
+            }
+            out->push_back(s[start]);
+            scan = start + 1;
+            continue;
+        }
+        append_replacement(out, replacement, replacement_length, s, n, scan, table);
+        scan = end;
+        if (!global) break;
+    }
+    out->append(s + scan, n - scan);
+    if (global) *last_index = 0;
+}
+
+void regexp_split(const Regex* regex, const char16_t* s, size_t n, uint32_t limit, std::vector<RegexMatch>* pieces)
+{
+    pieces->clear();
+    if (limit == 0) return;
+    RegexMatch slot;
+    size_t piece_start = 0;
+    size_t d = 0;
+    while (d <= n && pieces->size() < limit) {
+        if (regex_execute(regex, s, n, d, &slot, 1) != REGEX_OK) break;
+        pieces->push_back(RegexMatch{(int32_t)piece_start, slot.start});
+        piece_start = (size_t)slot.end;
+        d = (size_t)slot.end == d ? d + 1 : (size_t)slot.end;
+    }
+    if (pieces->size() < limit) pieces->push_back(RegexMatch{(int32_t)piece_start, (int32_t)n});
+}

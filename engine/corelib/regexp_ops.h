@@ -1,0 +1,52 @@
+// The RegExp operations behind exec, test and the String pattern methods
+// (match, search, replace, split), over UTF-16 text.
+//
+// Every operation searches inside the whole text (never a copy of its
+// rest), so ^ matches only at the real start of the text (or after a line
+// break for multiline expressions) and each search costs only the text it
+// scans. The match table receives absolute unit positions of the last
+// successful execution.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/corelib/regex_adapter.h"
+
+// Search for exec and test: from last_index (the end when beyond it). On a
+// match the table is filled and, for a global expression, *last_index
+// becomes the end of the match; without a match a global expression's
+// *last_index becomes 0.
+bool regexp_exec(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                 RegexMatch* table);
+
+// The number of leading table slots that took part (slot 0 first), at most
+// REGEX_MAX_MATCHES: exec's result array holds these.
+int regexp_leading_groups(const RegexMatch* table);
+
+// The highest-numbered group before the first group that did not take part
+// (lastParen, $+); 0 when group 1 did not take part.
+int regexp_last_paren(const RegexMatch* table);
+
+// A slot that can be read against an input of n units (in bounds, taking
+// part). The table may be older than the input it is read with.
+bool regexp_slot_readable(const RegexMatch& slot, size_t n);
+
+// match with a global expression: every whole match (group 0), in order.
+// Ends when a search finds nothing or last_index has passed the end.
+void regexp_match_all(const Regex* regex, const char16_t* s, size_t n, uint32_t* last_index, RegexMatch* table,
+                      std::vector<RegexMatch>* matches);
+
+// search: the start of the first match from min(last_index, n), or -1.
+int64_t regexp_search(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                      RegexMatch* table);
+
+// replace: `replacement` with $$, $&, $', $`, $+ and $1-$9 resolved.
+void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                    const char16_t* replacement, size_t replacement_length, RegexMatch* table,
+                    std::u16string* out);
+
+// split: the pieces between matches as unit ranges, at most `limit`.
+void regexp_split(const Regex* regex, const char16_t* s, size_t n, uint32_t limit, std::vector<RegexMatch>* pieces);
