@@ -1,0 +1,55 @@
+#include "trace_log.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "text_codec.h"
+
+static std::FILE*& TraceStream()
+{
+    static std::FILE* stream = nullptr;
+    return stream;
+}
+
+void SetTraceFile(std::FILE* stream)
+{
+    CloseTraceFile();
+#ifdef _WIN32
+    if (stream) {
+        std::fflush(stream);
+        _setmode(_fileno(stream), _O_BINARY);
+    }
+#endif
+    TraceStream() = stream;
+}
+
+bool OpenTraceFile(const std::string& path)
+{
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    SetTraceFile(stream);
+    return stream != nullptr;
+}
+
+void CloseTraceFile()
+{
+    if (TraceStream()) std::fclose(TraceStream());
+    TraceStream() = nullptr;
+}
+
+bool IsTraceOpen() { return TraceStream() != nullptr; }
+
+bool WriteTraceLine(const std::vector<std::string>& pieces)
+{
+    std::FILE* stream = TraceStream();
+    if (!stream) return false;
+    for (const auto& piece : pieces) std::fwrite(piece.data(), 1, piece.size(), stream);
+    std::fwrite("\r\n", 1, 2, stream);
+    std::fflush(stream);
+    return true;
+}
+
+bool TraceTextA(const char* text) { return WriteTraceLine({text ? text : ""}); }
+
+bool TraceTextW(const char16_t* text) { return WriteTraceLine({AnsiFromUtf16(text ? std::u16string(text) : u"")}); }
