@@ -144,7 +144,9 @@ TEST_F(ArchiveTest, EntryNamesThatWouldLeaveTheFolderAreRefused)
     EXPECT_EQ(ExtractFromArchive(exe_, "a:b"), "");
     EXPECT_EQ(ExtractFromArchive(exe_, ""), Extra());
     EXPECT_TRUE(FileExists(Extra() + "sub" + S + "ok.txt"));
-    EXPECT_FALSE(PathExists(GetTempFolderPath() + ". ."));
+#ifndef _WIN32  // Windows trims ". ." to "." itself
+    EXPECT_FALSE(PathExists(Extra() + "sub" + S + ". ."));
+#endif
     EXPECT_FALSE(PathExists(Extra() + "a:b"));
 }
 

@@ -6,7 +6,7 @@
 //   about.bmp       optional About-box picture
 //   files/          the tree that becomes the appended archive
 //
-// The names accepted in project.txt are listed in docs/pack-player.md.
+// The names accepted in project.txt are listed in tools/pack-player/README.md.
 #pragma once
 
 #include <cstdint>

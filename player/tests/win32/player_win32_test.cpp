@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "console_command.h"
+#include "pack_player_win32.h"
+#include "player_paths.h"
+#include "probe_project.h"
+#include "test_support.h"
+
+namespace {
+
+DWORD RunProgram(const std::string& command)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::string line = command;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 0xFFFFFFFF;
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+std::string MakeProject(const std::string& root)
+{
+    std::string project = root + "project\\";
+    MakeDirectory(project);
+    for (const char* sub : {"scripts", "masks", "files", "files\\movies", "files\\data", "files\\support"})
+        MakeDirectory(project + sub);
+    WriteFileBytes(project + "project.txt", Bytes(probe::kProjectText));
+    WriteFileBytes(project + "scripts\\" + probe::kScriptName + ".zsc", Bytes(probe::kScriptBytes));
+    WriteFileBytes(project + "masks\\round.msk", probe::RoundMask());
+    WriteFileBytes(project + "about.bmp", probe::AboutPicture());
+    WriteFileBytes(project + "files\\movies\\start.swf", probe::StartMovie());
+    WriteFileBytes(project + "files\\data\\places.txt", Bytes("Paris 10 20 30 40\r\n"));
+    WriteFileBytes(project + "files\\support\\flashplayer.exe", Bytes("MZ installer"));
+    return project;
+}
+
+TEST(PackedPlayer, ReadsItsOwnResourcesProfileAndArchive)
+{
+    ScratchFolder scratch;
+    std::string project = MakeProject(scratch.path());
+    std::string base = GetExeFolder() + "packed_probe.exe";
+    std::string output = scratch.path() + "probe_packed.exe";
+
+    std::string error;
+    ASSERT_TRUE(WritePlayerExecutable(base, BuildProjectFolder(project), output, error)) << error;
+    EXPECT_EQ(RunProgram("\"" + output + "\" first"), 0u);
+    EXPECT_EQ(RunProgram("\"" + output + "\" second"), 0u);
+
+    // Packing the packed program again replaces its archive, not appends one.
+    std::string again = scratch.path() + "probe_again.exe";
+    ASSERT_TRUE(WritePlayerExecutable(output, BuildProjectFolder(project), again, error)) << error;
+    EXPECT_EQ(ReadFileBytes(again).size(), ReadFileBytes(output).size());
+    EXPECT_EQ(RunProgram("\"" + again + "\" second"), 0u);
+}
+
+TEST(PackedPlayer, ScriptSourcesAreRefusedUntilTheCompilerExists)
+{
+    ScratchFolder scratch;
+    std::string project = MakeProject(scratch.path());
+    WriteFileBytes(project + "scripts\\Main.zss", Bytes("trace('x');"));
+    EXPECT_THROW(BuildProjectFolder(project), std::runtime_error);
+}
+
+TEST(WorkFolder, CreatedUnderTmpAndRemovedWithoutFollowingLinks)
+{
+    ScratchFolder base;
+    char saved[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", saved, MAX_PATH);
+    SetEnvironmentVariableA("TMP", (base.path().substr(0, base.path().size() - 1) + "/").c_str());
+    CreateTempFolder();
+    SetEnvironmentVariableA("TMP", saved);
+    std::string work = GetTempFolderPath();
+    ASSERT_EQ(work.substr(0, base.path().size()), base.path());
+    EXPECT_EQ(work.size(), base.path().size() + 39);
+    EXPECT_EQ(work.back(), '\\');
+    ASSERT_TRUE(IsDirectory(work));
+
+    std::string outside = base.path() + "outside\\";
+    MakeDirectory(outside);
+    WriteFileBytes(outside + "keep.txt", Bytes("keep"));
+    MakeDirectory(work + "sub");
+    WriteFileBytes(work + "sub\\f.txt", Bytes("x"));
+    typedef BOOLEAN(WINAPI * CreateLink)(LPCSTR, LPCSTR, DWORD);
+    auto create_link = reinterpret_cast<CreateLink>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+    bool linked = create_link && create_link((work + "link").c_str(), outside.c_str(), 1 /* directory */);
+
+    RemoveTempFolder();
+    EXPECT_FALSE(PathExists(work));
+    EXPECT_TRUE(FileExists(outside + "keep.txt")) << (linked ? "through a link" : "no link made");
+}
+
+TEST(ConsoleCommand, CollectsOutputAndClosesThePipe)
+{
+    std::string out = RunConsoleCommand("cmd.exe /c echo quorvan");
+    EXPECT_NE(out.find("quorvan"), std::string::npos) << out;
+    EXPECT_EQ(RunConsoleCommand("no-such-program-here.exe"), "");
+    EXPECT_EQ(RunConsoleCommand(std::string(kMaxConsoleCommand, 'x')), "");
+}
+
+}  // namespace

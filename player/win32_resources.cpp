@@ -1,0 +1,71 @@
+#include "win32_resources.h"
+
+#include <cstring>
+
+#include "player_exceptions.h"
+
+bool Win32ResourceProvider::Find(const std::string& type, const std::string& name, std::vector<uint8_t>& bytes)
+{
+    HMODULE module = module_ ? module_ : GetModuleHandleA(nullptr);
+    HRSRC found = FindResourceA(module, name.c_str(), type.c_str());
+    if (!found) return false;
+    DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes.assign(p, p + size);
+    return true;
+}
+
+std::string RegistryProfile::SectionPath(const std::string& section) const
+{
+    return "Software\\" + key_ + "\\" + profile_ + "\\" + section;
+}
+
+bool RegistryProfile::ReadBinary(const std::string& section, const std::string& value, std::vector<uint8_t>& bytes)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0, size = 0;
+    bool ok = RegQueryValueExA(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+              type == REG_BINARY;
+    if (ok) {
+        std::vector<uint8_t> read(size);
+        ok = RegQueryValueExA(key, value.c_str(), nullptr, &type, read.data(), &size) == ERROR_SUCCESS;
+        if (ok) {
+            read.resize(size);
+            bytes = std::move(read);
+        }
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
+bool RegistryProfile::WriteBinary(const std::string& section, const std::string& value,
+                                  const std::vector<uint8_t>& bytes)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = RegSetValueExA(key, value.c_str(), 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) ==
+              ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+void SetReportWindow(HWND main_window)
+{
+    if (!main_window) {
+        SetExceptionReporter(nullptr);
+        return;
+    }
+    SetExceptionReporter([main_window](const std::string& message) {
+        if (!IsWindow(main_window)) return;
+        char caption[260];
+        GetWindowTextA(main_window, caption, sizeof caption);
+        MessageBoxA(main_window, message.c_str(), caption, MB_OK | MB_ICONSTOP);
+    });
+}

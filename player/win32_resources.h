@@ -1,0 +1,36 @@
+// The project resources and profile values of a running Windows player.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "project_resources.h"
+
+// Resources of a module (the player's own executable by default).
+class Win32ResourceProvider : public ResourceProvider {
+public:
+    explicit Win32ResourceProvider(HMODULE module = nullptr) : module_(module) {}
+    bool Find(const std::string& type, const std::string& name, std::vector<uint8_t>& bytes) override;
+
+private:
+    HMODULE module_;
+};
+
+// Binary values under HKEY_CURRENT_USER\Software\<key>\<profile>\<section>.
+class RegistryProfile : public ProfileStore {
+public:
+    RegistryProfile(std::string registry_key, std::string profile_name)
+        : key_(std::move(registry_key)), profile_(std::move(profile_name)) {}
+    bool ReadBinary(const std::string& section, const std::string& value, std::vector<uint8_t>& bytes) override;
+    bool WriteBinary(const std::string& section, const std::string& value,
+                     const std::vector<uint8_t>& bytes) override;
+    std::string SectionPath(const std::string& section) const;
+
+private:
+    std::string key_, profile_;
+};
+
+// From now on ReportException shows messages in a message box with the
+// stop icon and the main window's caption (null: show nothing).
+void SetReportWindow(HWND main_window);
