@@ -15,5 +15,4 @@ void compile_context_init(CompileContext *ctx, EngineStream *source, uint32_t fl
 void compile_context_free(CompileContext *ctx) {
   arena_free_all(&ctx->arena);
   text_buffer_free(&ctx->diagnostics);
-  text_buffer_free(&ctx->constant_records);
 }

@@ -7,28 +7,15 @@
 #include "engine/compiler/compile_arena.h"
 #include "engine/compiler/syntax_tree.h"
 #include "engine/compiler/tokens.h"
+#include "engine/compiler/compiler.h"
 #include "engine/vm/engine_stream.h"
-
-// Compile flags.
-enum : uint32_t {
-  COMPILE_REWIND_FOR_LISTING = 0x2,
-  COMPILE_DEBUG_INFO = 0x4,
-  COMPILE_PASS_PUSH_POP = 0x20,
-  COMPILE_PASS_JUMP_THREADING = 0x40,
-  COMPILE_PASS_UNREACHABLE = 0x80,
-  COMPILE_PASS_DEAD_STORES = 0x100,
-  COMPILE_ALL_PASSES = 0x1E0,
-  COMPILE_WARN_MISSING_SEMICOLON = 0x100000,
-  COMPILE_WARN_STRING_NEWLINE = 0x200000,
-};
 
 struct Scope;
 struct ScopeEntry;
 struct JumpScope;
-struct ConstantEntry;
 struct StructName;
 
-enum { CONSTANT_CHAINS = 257, STRUCT_NAME_CHAINS = 32, MAX_FUNCTION_NESTING = 64 };
+enum { STRUCT_NAME_CHAINS = 32, MAX_FUNCTION_NESTING = 64 };
 
 struct CompileContext {
   EngineStream *source;
@@ -54,16 +41,13 @@ struct CompileContext {
   StructName *struct_names[STRUCT_NAME_CHAINS];
 
   // code generator
-  Scope *scope;         // the innermost local scope
-  JumpScope *jumps;     // the innermost jump scope
-  int codegen_depth;
+  Scope *scope;          // the innermost local scope
+  JumpScope *jumps;      // the innermost jump scope
+  int local_slots_used;  // local slots handed out in the current function
 
   // assembler back end
   int label_counter;
   Instruction *first, *last;
-  ConstantEntry *constants[CONSTANT_CHAINS];
-  int constant_count;
-  TextBuffer constant_records; // the constant section, built while numbering
 };
 
 // Raised by compile_error; caught by the driver only.
