@@ -1,5 +1,5 @@
-// Our own printf-style number formatting (see number_text.h).
-#include "engine/corelib/number_text.h"
+// Our own printf-style number formatting (see number_format.h).
+#include "engine/corelib/number_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -314,10 +314,4 @@ std::u16string number_integer_to_text(int64_t value, int32_t radix)
     std::u16string text;
     append_ascii(&text, std::string(buffer, result.ptr));
     return text;
-}
-
-std::u16string number_double_to_text(double value)
-{
-    static const char16_t g[] = u"%g";
-    return number_format(g, 2, number_payload_of_double(value));
 }

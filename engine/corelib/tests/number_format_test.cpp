@@ -1,11 +1,13 @@
-#include "engine/corelib/number_text.h"
+#include "engine/corelib/number_format.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/corelib/tests/test_text.h"
+#include "engine/vm/number_text.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ TEST(NumberFormat, NonAsciiLiteralTextIsKept)
     EXPECT_EQ(U("€7€"), number_format(fmt.data(), fmt.size(), 7));
 }
 
-TEST(NumberText, IntegerRadix)
+TEST(NumberFormat, IntegerRadix)
 {
     EXPECT_EQ("ff", A(number_integer_to_text(255, 16)));
     EXPECT_EQ("ffffffffffffffff", A(number_integer_to_text(-1, 16)));
@@ -126,14 +128,26 @@ TEST(NumberText, IntegerRadix)
     EXPECT_EQ("42", A(number_integer_to_text(42, 37)));
 }
 
-TEST(NumberText, DoubleUsesGeneralForm)
+// The engine's own "%g" text of doubles and ours must agree.
+TEST(NumberFormat, GeneralFormAgreesWithTheEngine)
 {
-    struct Case { double value; const char* expected; } cases[] = {
-        {0.1, "0.1"},       {1.0 / 3, "0.333333"}, {1e21, "1e+21"},  {123456789.0, "1.23457e+08"},
-        {2.0, "2"},         {-0.0, "-0"},          {1e-7, "1e-07"},  {INFINITY, "inf"},
-        {-INFINITY, "-inf"}, {1.7976931348623157e308, "1.79769e+308"}, {2.2250738585072014e-308, "2.22507e-308"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, A(number_double_to_text(c.value)));
+    double values[] = {0.1, 1.0 / 3, 1e21, 123456789.0, 2.0, -0.0, 1e-7, 0.0001, 999999.5, 9999995.0,
+                       1.7976931348623157e308, 2.2250738585072014e-308, 4.9e-324, 123.456, -98765.4321};
+    for (double value : values) {
+        char engine[kNumberTextMax];
+        size_t n = number_format_g(value, engine);
+        EXPECT_EQ(std::string(engine, n), format_double("%g", value)) << value;
+    }
+    uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isnan(value) || std::isinf(value)) continue;
+        char engine[kNumberTextMax];
+        size_t n = number_format_g(value, engine);
+        ASSERT_EQ(std::string(engine, n), format_double("%g", value)) << value;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Number text: the printf-style `format` member, radix conversion and the
-// "%g" form that doubles take when they become text.
+// Number text of the Number class: the printf-style `format` member and
+// radix conversion. (The "%g" text of doubles is the engine's
+// number_format_g.)
 //
 // Everything here is our own code (no C library printf), so the text is the
 // same on every platform the engine runs on.
@@ -27,7 +28,3 @@ uint64_t number_payload_of_double(double value);
 // writes the 64 bits unsigned with lower-case digits. A radix outside
 // 2..36 is taken as 10.
 std::u16string number_integer_to_text(int64_t value, int32_t radix);
-
-// The "%g" text of a double (six significant digits); infinities give
-// "inf" and "-inf", NaN gives "nan".
-std::u16string number_double_to_text(double value);
