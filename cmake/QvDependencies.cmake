@@ -3,6 +3,14 @@
 # scripts/build-mingw-deps (static libraries under QV_MINGW_PREFIX).
 # Every consumer links the qv:: targets, never the packages' own names.
 
+if(WIN32)
+  # Static zlib: its import library would make every program and the control
+  # need zlib1.dll at run time. Drop an import library cached before this rule.
+  set(ZLIB_USE_STATIC_LIBS ON)
+  if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+    unset(ZLIB_LIBRARY_RELEASE CACHE)
+  endif()
+endif()
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(PNG REQUIRED)

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace swf {
@@ -120,18 +121,26 @@ bool read_tags(Cursor c, Movie* m, std::string* error) {
   return true;  // a movie without an End tag ends with its data
 }
 
+// Inflates at most body_size bytes, growing the buffer as data arrives, so a
+// small file that claims a huge length costs only what it really holds.
 bool inflate_body(const uint8_t* data, size_t size, uint32_t body_size, std::vector<uint8_t>* out) {
-  out->resize(body_size);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = uInt(size);
-  z.next_out = out->data();
-  z.avail_out = uInt(out->size());
-  int rc = inflate(&z, Z_FINISH);
-  out->resize(z.total_out);
+  int rc = Z_OK;
+  while (rc == Z_OK && out->size() < body_size) {
+    size_t have = out->size();
+    size_t step = std::min<size_t>(body_size - have, have < 65536 ? 65536 : have);
+    out->resize(have + step);
+    z.next_out = out->data() + have;
+    z.avail_out = uInt(step);
+    rc = inflate(&z, Z_NO_FLUSH);
+    out->resize(have + step - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_STREAM_END;  // input ended early: keep what came
+  }
   inflateEnd(&z);
-  return rc == Z_STREAM_END || rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_out == 0);
+  return rc == Z_OK || rc == Z_STREAM_END;
 }
 
 }  // namespace
