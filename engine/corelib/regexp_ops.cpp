@@ -3,6 +3,43 @@
 
 #include <algorithm>
 
+uint32_t regexp_flags_from_letters(const char16_t* letters, size_t n)
+{
+    uint32_t flags = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (letters[i] == u'g') flags |= REGEXP_GLOBAL;
+        else if (letters[i] == u'i') flags |= REGEXP_IGNORE_CASE;
+        else if (letters[i] == u'm') flags |= REGEXP_MULTILINE;
+    }
+    return flags;
+}
+
+int regexp_compile_flags(uint32_t flags, bool for_compile_method)
+{
+    int compile = for_compile_method ? REGEX_EXTENDED : REGEX_EXTENDED | REGEX_NOCOLLATE | REGEX_ESCAPE_IN_LISTS;
+    if (flags & REGEXP_IGNORE_CASE) compile |= REGEX_ICASE;
+    if (flags & REGEXP_MULTILINE) compile |= REGEX_NEWLINE;
+    return compile;
+}
+
+std::u16string regexp_source_text(const char16_t* pattern, size_t n, uint32_t flags)
+{
+    std::u16string text = u"/";
+    text.append(pattern, n);
+    text += u'/';
+    if (flags & REGEXP_GLOBAL) text += u'g';
+    if (flags & REGEXP_IGNORE_CASE) text += u'i';
+    if (flags & REGEXP_MULTILINE) text += u'm';
+    return text;
+}
+
+std::u16string regexp_error_line(int code)
+{
+    std::u16string line = u"RegExp runtime error: " + regex_error_text(code);
+    if (line.size() > 255) line.resize(255);
+    return line;
+}
+
 // One execution from `start` into the table.
 static bool execute_at(const Regex* regex, const char16_t* s, size_t n, size_t start, RegexMatch* table)
 {

@@ -15,6 +15,24 @@
 
 #include "engine/corelib/regex_adapter.h"
 
+// The flags of a RegExp object.
+enum RegexpFlag : uint32_t {
+    REGEXP_GLOBAL = 1,
+    REGEXP_IGNORE_CASE = 2,
+    REGEXP_MULTILINE = 4,
+};
+
+// The flags named by the letters g, i and m; other letters are ignored.
+uint32_t regexp_flags_from_letters(const char16_t* letters, size_t n);
+// The compile flags for a RegExp's flags: literals and `new RegExp` compile
+// with escapes in lists and code-unit ranges as well; the `compile` method
+// with the extended syntax alone.
+int regexp_compile_flags(uint32_t flags, bool for_compile_method);
+// toString of an instance: "/", the pattern, "/", then g, i, m as set.
+std::u16string regexp_source_text(const char16_t* pattern, size_t n, uint32_t flags);
+// The trace line of a compile failure, cut to 255 units.
+std::u16string regexp_error_line(int code);
+
 // Search for exec and test: from last_index (the end when beyond it). On a
 // match the table is filled and, for a global expression, *last_index
 // becomes the end of the match; without a match a global expression's

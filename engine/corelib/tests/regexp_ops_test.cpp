@@ -173,6 +173,22 @@ TEST_F(Ops, GlobalReplaceIsLinear)
     std::printf("global replace of %zu units: %.3f s\n", s.size(), seconds);
 }
 
+TEST(RegexpHelpers, FlagsTextsAndErrorLine)
+{
+    std::u16string letters = u"gimxg";
+    uint32_t flags = regexp_flags_from_letters(letters.data(), letters.size());
+    EXPECT_EQ(REGEXP_GLOBAL | REGEXP_IGNORE_CASE | REGEXP_MULTILINE, flags);
+    EXPECT_EQ(0x301 | 2 | 8, regexp_compile_flags(flags, false));
+    EXPECT_EQ(1 | 2 | 8, regexp_compile_flags(flags, true));
+    EXPECT_EQ(0x301, regexp_compile_flags(REGEXP_GLOBAL, false));
+    EXPECT_EQ("/a/gim", A(regexp_source_text(u"a", 1, flags)));
+    EXPECT_EQ("/x/m", A(regexp_source_text(u"x", 1, REGEXP_MULTILINE)));
+    std::u16string line = regexp_error_line(8);
+    EXPECT_EQ(u"RegExp runtime error: ", line.substr(0, 22));
+    EXPECT_GT(line.size(), 22u);
+    EXPECT_LE(line.size(), 255u);
+}
+
 TEST(WideStrReplace, Cases)
 {
     struct Case { const char16_t* text; const char16_t* pattern; const char16_t* replacement; bool all; const char16_t* expected; } cases[] = {
