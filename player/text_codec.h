@@ -1,6 +1,7 @@
 // Conversions between the UTF-16 texts of the stored formats and the
-// system's ANSI code page, in which the player keeps its texts. Windows uses
-// the real code page; the portable build treats ANSI as Latin-1.
+// system's ANSI code page, in which the player keeps its texts (the engine's
+// one definition of that code page: the system's on Windows, Windows-1252
+// elsewhere).
 #pragma once
 
 #include <string>

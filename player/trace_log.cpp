@@ -50,6 +50,14 @@ bool WriteTraceLine(const std::vector<std::string>& pieces)
     return true;
 }
 
+void WriteTraceText(const char* bytes, size_t n)
+{
+    std::FILE* stream = TraceStream();
+    if (!stream) return;
+    std::fwrite(bytes, 1, n, stream);
+    if (n >= 2 && bytes[n - 2] == '\r' && bytes[n - 1] == '\n') std::fflush(stream);
+}
+
 bool TraceTextA(const char* text) { return WriteTraceLine({text ? text : ""}); }
 
 bool TraceTextW(const char16_t* text) { return WriteTraceLine({AnsiFromUtf16(text ? std::u16string(text) : u"")}); }

@@ -22,3 +22,6 @@ bool IsTraceOpen();
 bool WriteTraceLine(const std::vector<std::string>& pieces);
 bool TraceTextA(const char* text);
 bool TraceTextW(const char16_t* text);
+// Appends raw bytes to the current line (the script side's building block);
+// CR LF ends the line and flushes it.
+void WriteTraceText(const char* bytes, size_t n);
