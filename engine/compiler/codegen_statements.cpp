@@ -371,7 +371,7 @@ void gen_dllimport(CompileContext *ctx, const SyntaxNode *node) {
   auto push_name = [&](const char *name) {
     LiteralText *text = arena_new<LiteralText>(&ctx->arena);
     size_t length = strlen(name);
-    uint16_t *units = arena_array<uint16_t>(&ctx->arena, length + 1);
+    char16_t *units = arena_array<char16_t>(&ctx->arena, length + 1);
     for (size_t i = 0; i < length; i++) units[i] = (unsigned char)name[i];
     text->units = units;
     text->length = length;

@@ -72,7 +72,7 @@ EngineStream *compile_script(CompilerHost *host, EngineStream *source, uint32_t 
     image = nullptr;
   } catch (std::bad_alloc &) {
     image = nullptr;
-    text_buffer_append_str(&ctx.diagnostics, "Out of memory\r\n");
+    host->out_of_memory = true;
   }
   hand_over_diagnostics(host, ctx.diagnostics);
   compile_context_free(&ctx);

@@ -27,6 +27,7 @@ struct CompilerHost {
   char **long_diagnostics;  // diagnostics too long for the buffer; freed by the next compile
   const uint32_t *image_seed; // the directory's random bits; null: seeded from the clock
   bool skip_optional_passes;  // test switch: no optimiser passes
+  bool out_of_memory;         // set when the compile ran out of memory
 };
 
 // Compiles the source stream (closed on every path). Answers a memory
@@ -43,3 +44,17 @@ EngineStream *compile_source_text(CompilerHost *host, const char *text, uint32_t
 // is appended to the message buffer and the answer is null.
 EngineStream *compile_source_file(CompilerHost *host, const char *file_name, uint32_t flags,
                                   const char *listing_file, const char *output_file);
+
+// ---- for an interpreter ----
+// The same on a ScriptVM: its message buffer and long diagnostics copy
+// receive the diagnostics; running out of memory raises "Out of memory".
+
+struct ScriptVM;
+
+// Test switch for differential runs: compile without the optimiser passes.
+void compile_set_optional_passes(bool enabled);
+
+EngineStream *compile_source_text(ScriptVM *vm, const char *text, uint32_t flags, const char *listing_file,
+                                  const char *output_file);
+EngineStream *compile_source_file(ScriptVM *vm, const char *file_name, uint32_t flags, const char *listing_file,
+                                  const char *output_file);

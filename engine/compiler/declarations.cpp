@@ -34,7 +34,7 @@ static void struct_name_add(CompileContext *ctx, const char *name) {
 
 static SyntaxNode *string_node(CompileContext *ctx, const std::string &ascii) {
   LiteralText *text = arena_new<LiteralText>(&ctx->arena);
-  uint16_t *units = arena_array<uint16_t>(&ctx->arena, ascii.size() + 1);
+  char16_t *units = arena_array<char16_t>(&ctx->arena, ascii.size() + 1);
   for (size_t i = 0; i < ascii.size(); i++) units[i] = (unsigned char)ascii[i];
   text->units = units;
   text->length = ascii.size();

@@ -29,7 +29,7 @@ static void put_utf16(EngineStream *out, const LiteralText *text) {
 }
 
 static std::string utf16_key(const LiteralText *text) {
-  return std::string((const char *)text->units, text->length * sizeof(uint16_t));
+  return std::string((const char *)text->units, text->length * sizeof(char16_t));
 }
 
 // The constant number of a key; a new key also writes its record.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler/ansi_codec.h"
+#include "engine/vm/ansi.h"
 
 // ---- keywords ----
 
@@ -78,7 +78,7 @@ static void new_line(CompileContext *ctx) { ctx->source->line++; }
 
 struct LiteralBuilder {
   std::string bytes; // not yet converted
-  std::vector<uint16_t> units;
+  std::vector<char16_t> units;
 
   void add_byte(int byte) { bytes += (char)byte; }
   void add_text(const char *text) { bytes += text; }
@@ -86,10 +86,10 @@ struct LiteralBuilder {
     if (bytes.empty()) return;
     size_t at = units.size();
     units.resize(at + bytes.size());
-    units.resize(at + ansi_to_utf16(bytes.data(), bytes.size(), units.data() + at));
+    units.resize(at + ansi_to_utf16(bytes.data(), bytes.size(), units.data() + at, bytes.size()));
     bytes.clear();
   }
-  void add_unit(uint16_t unit) {
+  void add_unit(char16_t unit) {
     flush();
     units.push_back(unit);
   }
@@ -100,8 +100,8 @@ struct LiteralBuilder {
       for (size_t i = 0; i < length; i++)
         if (units[i] == 0) length = i;
     LiteralText *text = arena_new<LiteralText>(&ctx->arena);
-    uint16_t *copy = arena_array<uint16_t>(&ctx->arena, length + 1);
-    if (length) memcpy(copy, units.data(), length * sizeof(uint16_t));
+    char16_t *copy = arena_array<char16_t>(&ctx->arena, length + 1);
+    if (length) memcpy(copy, units.data(), length * sizeof(char16_t));
     text->units = copy;
     text->length = length;
     return text;
@@ -197,7 +197,7 @@ static Token string_literal(CompileContext *ctx, int quote, Token token) {
         continue;
       }
       EscapeResult r = read_escape(ctx, e, kind, start_line);
-      if (r.is_unit) text.add_unit((uint16_t)r.value);
+      if (r.is_unit) text.add_unit((char16_t)r.value);
       else text.add_byte(r.value);
     } else {
       text.add_byte(c);
@@ -411,7 +411,7 @@ Token lex_next_token(CompileContext *ctx) {
 static void add_pattern_unit(LiteralBuilder &pattern, EscapeResult r) {
   int unit = r.value;
   if (unit >= 0x20 && unit != 0x7F && (unit >= 0x80 || !strchr(".[]{}()\\*+?|^$/-", unit))) {
-    if (r.is_unit) pattern.add_unit((uint16_t)unit);
+    if (r.is_unit) pattern.add_unit((char16_t)unit);
     else pattern.add_byte(unit); // a byte of the code page, like the source bytes
     return;
   }

@@ -50,7 +50,7 @@ enum TokenKind : int {
 
 // UTF-16 text of a string or pattern literal.
 struct LiteralText {
-  const uint16_t *units;
+  const char16_t *units;
   size_t length;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/compiler/compiler.h"
+#include "engine/vm/vm.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ struct Host {
   char message[1024] = "";
   char *long_diagnostics = nullptr;
   uint32_t seed = 1;
-  CompilerHost host{message, sizeof message, &long_diagnostics, &seed, false};
+  CompilerHost host{message, sizeof message, &long_diagnostics, &seed, false, false};
   ~Host() { free(long_diagnostics); }
 
   std::string compile(const std::string &source, uint32_t flags = 0, bool *ok = nullptr) {
@@ -134,4 +135,16 @@ TEST(Compiler, SameSeedSameBytes) {
   EXPECT_EQ(a.compile(source), b.compile(source));
   b.seed = 2;
   EXPECT_NE(a.compile(source).substr(0, 8), b.compile(source).substr(0, 8));
+}
+
+TEST(Compiler, OnAnInterpreterContext) {
+  ScriptVM *vm = vm_create(kVmDefaultStackCells, 2, 0, 0);
+  ASSERT_NE(vm, nullptr);
+  EXPECT_EQ(compile_source_text(vm, "a = ;", 0, nullptr, nullptr), nullptr);
+  EXPECT_STREQ(vm->message, "error: line 0: syntax error: invalid expression\r\n");
+  EngineStream *image = compile_source_text(vm, "a = 1;", 0, nullptr, nullptr);
+  ASSERT_NE(image, nullptr);
+  EXPECT_STREQ(vm->message, "");
+  engine_stream_close(image);
+  vm_destroy(vm);
 }

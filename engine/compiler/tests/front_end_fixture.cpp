@@ -23,7 +23,7 @@ std::string FrontEnd::diagnostics() const {
 std::string literal_ascii(const LiteralText *text) {
   std::string out;
   for (size_t i = 0; i < text->length; i++) {
-    uint16_t u = text->units[i];
+    char16_t u = text->units[i];
     if (u >= 32 && u < 127) out += (char)u;
     else {
       char hex[12];
