@@ -6,6 +6,9 @@ namespace classlib {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"QvClassLibWindow";
+// The object behind a window lives in a window property, so windows of other
+// classes keep their own GWLP_USERDATA when we attach to them.
+constexpr wchar_t kObjectProperty[] = L"QvClassLibWindowObject";
 
 bool RegisterWindowClass(WNDPROC proc) {
   static bool registered = false;
@@ -23,7 +26,13 @@ bool RegisterWindowClass(WNDPROC proc) {
 
 }  // namespace
 
-Window::~Window() { Destroy(); }
+Window::~Window() {
+  if (original_proc_) {
+    Detach();
+  } else {
+    Destroy();
+  }
+}
 
 bool Window::Create(const WindowCreateArgs& a) {
   if (hwnd_ || !RegisterWindowClass(WindowProc)) return false;
@@ -37,21 +46,39 @@ void Window::Destroy() {
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
-Window* Window::FromHandle(HWND hwnd) {
-  return reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+bool Window::Attach(HWND hwnd) {
+  if (hwnd_ || !hwnd || FromHandle(hwnd)) return false;
+  if (!SetPropW(hwnd, kObjectProperty, this)) return false;
+  hwnd_ = hwnd;
+  original_proc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Window::WindowProc)));
+  return true;
 }
+
+void Window::Detach() {
+  if (!hwnd_ || !original_proc_) return;
+  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_proc_));
+  RemovePropW(hwnd_, kObjectProperty);
+  hwnd_ = nullptr;
+  original_proc_ = nullptr;
+}
+
+Window* Window::FromHandle(HWND hwnd) { return static_cast<Window*>(GetPropW(hwnd, kObjectProperty)); }
 
 LRESULT Window::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) { return DefaultHandling(msg, wparam, lparam); }
 
 LRESULT Window::DefaultHandling(UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (original_proc_) return CallWindowProcW(original_proc_, hwnd_, msg, wparam, lparam);
   return DefWindowProcW(hwnd_, msg, wparam, lparam);
 }
 
 LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg == WM_NCCREATE) {
     auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    if (self && !FromHandle(hwnd)) {
+      self->hwnd_ = hwnd;
+      SetPropW(hwnd, kObjectProperty, self);
+    }
   }
   Window* self = FromHandle(hwnd);
   if (!self) return DefWindowProcW(hwnd, msg, wparam, lparam);
@@ -59,11 +86,14 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   try {
     result = self->OnMessage(msg, wparam, lparam);
   } catch (...) {
-    result = DefWindowProcW(hwnd, msg, wparam, lparam);  // an exception must not cross into the system
+    result = self->DefaultHandling(msg, wparam, lparam);  // an exception must not cross into the system
   }
   if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    // The window is gone: forget it (an attached window's original procedure
+    // has seen WM_NCDESTROY through DefaultHandling already).
+    RemovePropW(hwnd, kObjectProperty);
     self->hwnd_ = nullptr;
+    self->original_proc_ = nullptr;
   }
   return result;
 }

@@ -32,6 +32,12 @@ class Window {
   void Destroy();
   HWND hwnd() const { return hwnd_; }
 
+  // Takes over a window made elsewhere (a control's own window, say): its
+  // messages come to OnMessage first, and DefaultHandling hands them to the
+  // window's original procedure. Detach gives the window back.
+  bool Attach(HWND hwnd);
+  void Detach();
+
   // The object behind a window made by this class, or null.
   static Window* FromHandle(HWND hwnd);
 
@@ -43,6 +49,7 @@ class Window {
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   HWND hwnd_ = nullptr;
+  WNDPROC original_proc_ = nullptr;  // set while attached to a window of another class
 };
 
 // A top-level window whose client area is given to one hosted control, which

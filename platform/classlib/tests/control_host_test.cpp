@@ -198,6 +198,30 @@ TEST_F(ControlHosting, CreatedFromTheControlFileAndShowsTheMovie) {
             shot.At(origin.x + control_rect.right / 2, origin.y + control_rect.bottom / 2 + 12));
 }
 
+// A host window that takes the control's own window over and sees its
+// messages first, passing them on.
+class TakenOverWindow : public classlib::Window {
+ public:
+  int timer_messages = 0;
+
+ protected:
+  LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override {
+    if (msg == WM_TIMER) ++timer_messages;
+    return DefaultHandling(msg, wparam, lparam);
+  }
+};
+
+TEST_F(ControlHosting, AHostCanTakeTheControlsWindowOver) {
+  ASSERT_EQ(S_OK, host_.CreateFromFile(flashctl_test::OcxPath().c_str(), flash::kClassId, Placement()));
+  TakenOverWindow taken;
+  ASSERT_TRUE(taken.Attach(host_.window()));
+  EXPECT_EQ(&taken, classlib::Window::FromHandle(host_.window()));
+  PlayStandardMovieThrough(L"<null/>");  // the control's timer still reaches it
+  EXPECT_GT(taken.timer_messages, 0);
+  taken.Detach();
+  EXPECT_EQ(nullptr, classlib::Window::FromHandle(host_.window()));
+}
+
 TEST_F(ControlHosting, CreatedByClassIdAfterRegistration) {
   std::wstring ocx = flashctl_test::OcxPath();
   auto regsvr32 = [&](const wchar_t* options) {
