@@ -418,10 +418,20 @@ STDMETHODIMP FlashControl::GotoFrame(long frame) {
   EnterFrame(frame);
   return S_OK;
 }
-STDMETHODIMP FlashControl::CurrentFrame(long* frame) { return Return(frame_, frame); }
-STDMETHODIMP FlashControl::IsPlaying(VARIANT_BOOL* playing) { return Return(Bool(playing_), playing); }
-STDMETHODIMP FlashControl::PercentLoaded(long* percent) { return Return(movie_loaded_ ? 100L : 0L, percent); }
+STDMETHODIMP FlashControl::CurrentFrame(long* frame) {
+  journal_.Log(L"CurrentFrame");
+  return Return(frame_, frame);
+}
+STDMETHODIMP FlashControl::IsPlaying(VARIANT_BOOL* playing) {
+  journal_.Log(L"IsPlaying");
+  return Return(Bool(playing_), playing);
+}
+STDMETHODIMP FlashControl::PercentLoaded(long* percent) {
+  journal_.Log(L"PercentLoaded");
+  return Return(movie_loaded_ ? 100L : 0L, percent);
+}
 STDMETHODIMP FlashControl::FrameLoaded(long frame, VARIANT_BOOL* loaded) {
+  journal_.Log(L"FrameLoaded", frame);
   if (!loaded) return E_POINTER;
   *loaded = VARIANT_FALSE;
   if (frame < 0) return E_INVALIDARG;
@@ -429,7 +439,10 @@ STDMETHODIMP FlashControl::FrameLoaded(long frame, VARIANT_BOOL* loaded) {
   return S_OK;
 }
 // The major version sits in the high 16 bits.
-STDMETHODIMP FlashControl::FlashVersion(long* version) { return Return(major_version_ << 16, version); }
+STDMETHODIMP FlashControl::FlashVersion(long* version) {
+  journal_.Log(L"FlashVersion");
+  return Return(major_version_ << 16, version);
+}
 
 STDMETHODIMP FlashControl::LoadMovie(int layer, BSTR url) {
   journal_.Log(L"LoadMovie", layer, url);
@@ -454,6 +467,7 @@ STDMETHODIMP FlashControl::TGotoLabel(BSTR target, BSTR label) {
   });
 }
 STDMETHODIMP FlashControl::TCurrentFrame(BSTR target, long* frame) {
+  journal_.Log(L"TCurrentFrame", target);
   if (!frame) return E_POINTER;
   if (!IsRootTarget(target)) return E_FAIL;
   *frame = frame_;
@@ -461,6 +475,7 @@ STDMETHODIMP FlashControl::TCurrentFrame(BSTR target, long* frame) {
 }
 // The label of the current frame or of the nearest labelled frame before it.
 STDMETHODIMP FlashControl::TCurrentLabel(BSTR target, BSTR* label) {
+  journal_.Log(L"TCurrentLabel", target);
   if (!label) return E_POINTER;
   *label = nullptr;
   if (!IsRootTarget(target)) return E_FAIL;
@@ -508,6 +523,7 @@ STDMETHODIMP FlashControl::TSetProperty(BSTR target, int property, BSTR value) {
   });
 }
 STDMETHODIMP FlashControl::TGetProperty(BSTR target, int property, BSTR* value) {
+  journal_.Log(L"TGetProperty", target, property);
   return ComGuard([&] {
     auto it = target_properties_.find({Text(target), property});
     return ReturnText(it == target_properties_.end() ? std::wstring() : it->second, value);
@@ -523,6 +539,7 @@ STDMETHODIMP FlashControl::TSetPropertyNum(BSTR target, int property, double val
   });
 }
 STDMETHODIMP FlashControl::TGetPropertyNum(BSTR target, int property, double* value) {
+  journal_.Log(L"TGetPropertyNum", target, property);
   if (!value) return E_POINTER;
   return ComGuard([&] {
     auto it = target_properties_.find({Text(target), property});
@@ -545,6 +562,7 @@ STDMETHODIMP FlashControl::SetVariable(BSTR name, BSTR value) {
   });
 }
 STDMETHODIMP FlashControl::GetVariable(BSTR name, BSTR* value) {
+  journal_.Log(L"GetVariable", name);
   if (!value) return E_POINTER;
   *value = nullptr;
   return ComGuard([&] {
