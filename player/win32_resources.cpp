@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialog_helpers.h"
 #include "player_exceptions.h"
 
 bool Win32ResourceProvider::Find(const std::string& type, const std::string& name, std::vector<uint8_t>& bytes)
@@ -68,4 +69,10 @@ void SetReportWindow(HWND main_window)
         GetWindowTextA(main_window, caption, sizeof caption);
         MessageBoxA(main_window, message.c_str(), caption, MB_OK | MB_ICONSTOP);
     });
+}
+
+HBITMAP LoadAboutBitmap(ResourceProvider& resources, const std::string& work_folder)
+{
+    std::string path = WriteAboutPicture(resources, work_folder);
+    return path.empty() ? nullptr : LoadBitmapResourceOrFile(path.c_str());
 }

@@ -31,6 +31,10 @@ private:
     std::string key_, profile_;
 };
 
+// The About-box picture: resource "BK" written once per run to
+// <work folder>Tarvek.BK and loaded as a DIB section; null when there is none.
+HBITMAP LoadAboutBitmap(ResourceProvider& resources, const std::string& work_folder);
+
 // From now on ReportException shows messages in a message box with the
 // stop icon and the main window's caption (null: show nothing).
 void SetReportWindow(HWND main_window);

@@ -43,3 +43,29 @@ TEST_F(ScriptTrace, ArgumentsAreConvertedAndJoinedWithoutSeparators)
 }
 
 }  // namespace
+
+#include "engine/vm/array.h"
+#include "movie_list_script.h"
+
+namespace {
+
+TEST_F(ScriptTrace, MovieNamesFillAnArrayInListOrder)
+{
+    MovieList movies;
+    movies.entries = {{"intro.swf", 1}, {"not a movie", 2}, {"main.swf", 1}};
+    ScriptValue array;
+    array_new(&array, vm, 0);
+    EXPECT_EQ(BuildMovieNameArray(vm, array, movies), 2);
+    ScriptValue* first = array_lookup(vm, array, 0);
+    ScriptValue* second = array_lookup(vm, array, 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(string_equals_ascii(*first, "intro.swf"));
+    EXPECT_TRUE(string_equals_ascii(*second, "main.swf"));
+    EXPECT_EQ(array_lookup(vm, array, 2), nullptr);
+
+    ScriptValue empty;
+    array_new(&empty, vm, 0);
+    EXPECT_EQ(BuildMovieNameArray(vm, empty, MovieList()), 0);
+}
+
+}  // namespace

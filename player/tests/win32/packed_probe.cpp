@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     Check(masks.size() == 1 && FileBytes(work + "round.msk") == probe::RoundMask(), "mask file");
     std::string about = WriteAboutPicture(resources, work);
     Check(FileBytes(about) == probe::AboutPicture(), "about picture file");
-    HBITMAP bitmap = LoadBitmapResourceOrFile(about.c_str());
+    HBITMAP bitmap = LoadAboutBitmap(resources, work);
     Check(bitmap != nullptr, "about picture loads as a bitmap");
     if (bitmap) DeleteObject(bitmap);
     Check(ReadInstallerPath(resources) == "support\\flashplayer.exe", "installer record");

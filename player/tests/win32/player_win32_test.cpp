@@ -93,7 +93,11 @@ TEST(WorkFolder, CreatedUnderTmpAndRemovedWithoutFollowingLinks)
     typedef BOOLEAN(WINAPI * CreateLink)(LPCSTR, LPCSTR, DWORD);
     auto create_link = reinterpret_cast<CreateLink>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
-    bool linked = create_link && create_link((work + "link").c_str(), outside.c_str(), 1 /* directory */);
+    // Wine 8 answers success without making the link, so the link case is
+    // checked only where one really exists.
+    std::string target = outside.substr(0, outside.size() - 1);
+    bool linked = create_link && create_link((work + "link").c_str(), target.c_str(), 1 /* directory */) &&
+                  GetFileAttributesA((work + "link").c_str()) != INVALID_FILE_ATTRIBUTES;
 
     RemoveTempFolder();
     EXPECT_FALSE(PathExists(work));
