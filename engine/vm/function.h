@@ -22,6 +22,7 @@ struct FunctionCode {
     // and argument slots it addresses statically (a frame is widened to them).
     uint32_t max_stack;
     uint32_t argument_slots;
+    uint32_t widening;  // the largest operand of ensure_args
 };
 
 struct ScriptFunction {

@@ -6,6 +6,7 @@
 
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
+#include "engine/vm/interp.h"
 #include "engine/vm/string.h"
 
 // ---- native-heap memory -------------------------------------------------
@@ -229,6 +230,7 @@ ScriptVM* vm_create(uint32_t stack_cells, uint32_t reserved, uint32_t user_word,
     vm->stack_cells = stack_cells;
     vm->sp = vm->stack_base + stack_cells - 1;
     vm->heap.threshold = kHeapThreshold;
+    vm->run_procedure = vm_run_callback;
     if (registrars) vm->registrars = *registrars;
     else vm->registrars = class_basic_registrars();
     if (!vm_build(vm)) {

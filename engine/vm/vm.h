@@ -99,6 +99,10 @@ struct ScriptVM {
     bool collect_at_every_check = false;  // stress mode for tests
     // The run procedure in call mode: runs a function value with `this`
     // (may be null) and ProcArgs of `cells` cells; answers 1 when it ran.
+    // Builds a RegExp object for a compiled regular-expression constant
+    // (installed by the core library's RegExp class); answers 1 when made.
+    int (*make_regexp)(ScriptVM* vm, const char16_t* pattern, uint32_t length, uint32_t flags,
+                       ScriptValue* out) = nullptr;
     int (*run_procedure)(ScriptVM* vm, const ScriptValue* this_value, const ScriptValue& callee, uint32_t cells,
                          ScriptValue* args) = nullptr;
 };

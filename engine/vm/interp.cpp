@@ -1,0 +1,820 @@
+#include "engine/vm/interp.h"
+
+#include <cstring>
+
+#include "engine/vm/class.h"
+#include "engine/vm/convert.h"
+#include "engine/vm/error.h"
+#include "engine/vm/gc.h"
+#include "engine/vm/interp_ops.h"
+#include "engine/vm/object.h"
+#include "engine/vm/opcodes.h"
+#include "engine/vm/operators.h"
+#include "engine/vm/property.h"
+#include "engine/vm/vm.h"
+
+namespace {
+
+// The address of a Run identifies the try records that one loop activation
+// owns.
+struct Run {
+    int unused;
+};
+
+inline ScriptValue frame_link(const void* p) { return value_pointer(TagFrameLink, const_cast<void*>(p)); }
+
+[[noreturn]] void raise_at(ScriptVM* vm, ScriptValue* sp, const uint32_t* pc, const char* message) {
+    vm->sp = sp;
+    vm->resume_position = pc;
+    vm_raise_message(vm, "%s", message);
+}
+
+const char kUnimplemented[] = "Unimplemented Zelph Script bytecode";
+
+uint32_t frame_present(const ScriptValue* fp) { return (uint32_t)fp[-1].u.bits; }
+uint32_t frame_added(const ScriptValue* fp) { return (uint32_t)(fp[-1].u.bits >> 32); }
+
+// Moves the frame, its locals and temporaries and the present argument cells
+// down by k cells and makes the k cells after the last argument undefined.
+void widen_frame(ScriptValue*& fp, ScriptValue*& sp, uint32_t k) {
+    uint32_t present = frame_present(fp), added = frame_added(fp);
+    uint32_t total = present + added;
+    ScriptValue* last = fp + total;
+    memmove(sp + 1 - k, sp + 1, (size_t)(last - sp) * sizeof(ScriptValue));
+    fp -= k;
+    sp -= k;
+    for (uint32_t i = 1; i <= k; i++) fp[total + i] = value_undefined();
+    fp[-1].u.bits = ((uint64_t)(added + k) << 32) | present;
+}
+
+// Builds a frame for code below sp, whose top cells are `this` and the
+// count (present cells from `this` to the last argument).
+ScriptValue* enter_frame(ScriptVM* vm, ScriptValue*& sp, ScriptValue* caller, const uint32_t* ret,
+                         const FunctionCode* code, uint32_t present) {
+    size_t widening = code->argument_slots > code->widening ? code->argument_slots : code->widening;
+    size_t need = 4 + (size_t)code->max_stack + widening + kFrameMargin;
+    if ((size_t)(sp - vm->stack_base) < need) raise_at(vm, sp, ret, "stack overflow");
+    ScriptValue* fp = sp;
+    fp[0] = frame_link(caller);
+    fp[-1].tag = TagFrameInfo;
+    fp[-1].u.bits = present;
+    fp[-2] = frame_link(nullptr);
+    fp[-3] = frame_link(ret);
+    sp = fp - 4;
+    if (code->argument_slots > present) widen_frame(fp, sp, code->argument_slots - present);
+    return fp;
+}
+
+// The argument count of a call whose callee (or receiver) is at sp[1]; the
+// arguments must lie within the calling frame's cells.
+uint32_t call_count(ScriptVM* vm, ScriptValue* sp, ScriptValue* fp, const uint32_t* pc) {
+    const ScriptValue& count = sp[2];
+    if (count.tag != TagInteger || count.u.i < 0 || count.u.i > (fp - 4) - (sp + 2))
+        raise_at(vm, sp, pc, kUnimplemented);
+    return (uint32_t)count.u.i;
+}
+
+void collect(ScriptVM* vm, ScriptValue* fp, ScriptValue* sp, const uint32_t* pc) {
+    vm->sp = sp;
+    vm->resume_position = pc;
+    heap_collect(vm, fp, sp);
+    // The threshold follows the live size, so a large live heap does not
+    // collect at every check; it never drops below the initial threshold.
+    size_t adapted = vm->heap.bytes_in_use * 2;
+    vm->heap.threshold = vm->collect_at_every_check ? 0 : (adapted > kHeapThreshold ? adapted : kHeapThreshold);
+    if (vm->hook) {
+        int answer = vm->hook(2, vm->hook_data);
+        if (answer) vm_raise_message(vm, "hook break %d", answer);
+    }
+}
+
+void drop_try_records(ScriptVM* vm, const Run* run, int n) {
+    while (n-- > 0 && vm->error_chain && vm->error_chain->owner == run) {
+        ErrorJumpRecord* r = vm->error_chain;
+        vm->error_chain = r->outer;
+        delete r;
+    }
+}
+
+// Try blocks left by a return without their end instruction.
+void drop_frame_try_records(ScriptVM* vm, const Run* run, const ScriptValue* fp) {
+    while (vm->error_chain && vm->error_chain->owner == run && vm->error_chain->saved_fp == fp) {
+        ErrorJumpRecord* r = vm->error_chain;
+        vm->error_chain = r->outer;
+        delete r;
+    }
+}
+
+// The two add opcodes change the payload of any cell but one that points
+// into the heap, which an image must not be able to forge.
+bool is_heap_tag(int32_t tag) {
+    return tag == TagString || tag == TagArray || tag == TagObject || tag == TagHostObject || tag == TagFunction;
+}
+
+WithList* frame_with_list(const ScriptValue* fp) { return (WithList*)fp[-2].u.p; }
+
+// Host method procedure on a receiver; the result slot is a stack cell, so
+// the collector sees it while the procedure runs.
+bool ask_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue*& sp,
+                ScriptValue* args, const uint32_t* pc) {
+    if (!cls || !cls->method) return false;
+    *sp = value_undefined();
+    ScriptValue* result = sp--;
+    vm->sp = sp;
+    vm->resume_position = pc;
+    if (cls->method(vm, cls, instance, atom, result, args)) return true;
+    sp++;
+    return false;
+}
+
+// The function to run for a name looked up in a property object chain.
+bool find_function(ScriptVM* vm, ScriptObject* props, uint32_t atom, ScriptValue* out) {
+    return props && object_get_property(vm, props, atom, out) && out->tag == TagFunction;
+}
+
+struct RunGuard {
+    ScriptVM* vm;
+    explicit RunGuard(ScriptVM* v) : vm(v) { vm->run_depth++; }
+    ~RunGuard() { vm->run_depth--; }
+};
+
+}  // namespace
+
+#define DISPATCH() goto* labels[*pc++ & 0xFF]
+#define OPERAND() ((int32_t)*pc++)
+#define SAVE() (vm->sp = sp, vm->resume_position = pc)
+#define CHECK_GC() \
+    if (vm->heap.bytes_in_use >= vm->heap.threshold) collect(vm, fp, sp, pc)
+#define PUSH(v) (*sp-- = (v))
+#define TOP sp[1]
+#define SECOND sp[2]
+
+int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, uint32_t cells, ScriptValue* args) {
+    RunGuard guard(vm);
+    Run run;
+    ScriptValue* const entry_sp = vm->sp;
+    ScriptValue* sp = vm->sp;
+    if (cells == 0) cells = 1;
+    // The host's vector must fit before anything is pushed.
+    if ((size_t)(sp - vm->stack_base) < (size_t)cells + 2 + kFrameMargin) raise_at(vm, sp, nullptr, "stack overflow");
+    PUSH(value_function(function_new(vm, code)));
+    for (uint32_t i = cells - 1; i >= 1; i--) PUSH(args ? args[i] : value_undefined());
+    PUSH(value_int(cells - 1));
+    PUSH(this_value ? *this_value : value_null());
+    ScriptValue* fp = enter_frame(vm, sp, nullptr, nullptr, code, cells + 1);
+    const uint32_t* pc = code->words;
+
+    // Label addresses are local to this function, so the table is filled
+    // here; the decoder guarantees that only valid opcodes are dispatched.
+    void* labels[256];
+    for (void*& l : labels) l = &&op_invalid;
+#define VM_LABEL(code_, NAME, name, operand, effect, flow, check) labels[code_] = &&op_##NAME;
+    VM_OPCODE_TABLE(VM_LABEL)
+#undef VM_LABEL
+
+    ScriptValue result;
+    for (;;) {
+        try {
+            DISPATCH();
+
+        op_invalid:
+        op_SLEEP:
+            raise_at(vm, sp, pc, kUnimplemented);
+
+        op_CALL_SCOPED: {
+            uint32_t atom = (uint32_t)OPERAND();
+            uint32_t n = call_count(vm, sp, fp, pc);
+            WithList* with = frame_with_list(fp);
+            ScriptValue* proc_args = sp + 2;
+            for (uint32_t i = 0; with && i < with->count; i++) {
+                ScriptValue target = with->items[i];
+                ScriptValue fn;
+                if (target.tag == TagHostObject) {
+                    if (ask_method(vm, target.u.h->descriptor, target.u.h->instance, atom, sp, proc_args, pc)) {
+                        CHECK_GC();
+                        DISPATCH();
+                    }
+                    continue;
+                }
+                if (target.tag == TagObject) {
+                    if (find_function(vm, target.u.o, atom, &fn)) {
+                        TOP = target;
+                        fp = enter_frame(vm, sp, fp, pc, fn.u.f->code, n + 2);
+                        pc = fn.u.f->code->words;
+                        DISPATCH();
+                    }
+                    continue;
+                }
+                ClassDescriptor* cls = target.tag >= 0 && target.tag < (int32_t)kTypeClassSlots ? vm->type_classes[target.tag]
+                                                                                        : nullptr;
+                if (!cls) continue;
+                if (ask_method(vm, cls, &with->items[i], atom, sp, proc_args, pc)) {
+                    CHECK_GC();
+                    DISPATCH();
+                }
+                if (find_function(vm, value_own_properties(vm, target, false), atom, &fn)) {
+                    TOP = target;
+                    fp = enter_frame(vm, sp, fp, pc, fn.u.f->code, n + 2);
+                    pc = fn.u.f->code->words;
+                    DISPATCH();
+                }
+            }
+            goto call_top;
+        }
+
+        op_CALL_VALUE: {
+            call_count(vm, sp, fp, pc);
+        call_top:
+            uint32_t n = (uint32_t)SECOND.u.i;
+            ScriptValue callee = TOP;
+            TOP = value_null();
+            if (callee.tag == TagFunction) {
+                fp = enter_frame(vm, sp, fp, pc, callee.u.f->code, n + 2);
+                pc = callee.u.f->code->words;
+                DISPATCH();
+            }
+            if (callee.tag == TagHostObject && callee.u.h->descriptor && callee.u.h->descriptor->call) {
+                ClassDescriptor* cls = callee.u.h->descriptor;
+                ScriptValue* proc_args = sp + 2;
+                PUSH(value_undefined());
+                SAVE();
+                cls->call(vm, cls, callee.u.h->instance, sp + 1, proc_args);
+                CHECK_GC();
+                DISPATCH();
+            }
+            SAVE();
+            vm_warn(vm, "Warning: call a undefined function");
+            PUSH(value_undefined());
+            CHECK_GC();
+            DISPATCH();
+        }
+
+        op_CALL_MEMBER: {
+            uint32_t atom = (uint32_t)OPERAND();
+            uint32_t n = call_count(vm, sp, fp, pc);
+            ScriptValue receiver = TOP;
+            ScriptValue* proc_args = sp + 2;
+            ScriptValue fn;
+            bool found = false;
+            if (receiver.tag == TagHostObject) {
+                HostObject* h = receiver.u.h;
+                if (ask_method(vm, h->descriptor, h->instance, atom, sp, proc_args, pc)) {
+                    CHECK_GC();
+                    DISPATCH();
+                }
+                found = find_function(vm, h->properties, atom, &fn);
+            } else if (receiver.tag == TagObject) {
+                if (object_get_property(vm, receiver.u.o, atom, &fn)) {
+                    found = fn.tag == TagFunction;
+                } else if (ask_method(vm, vm->type_classes[TagObject], &sp[1], atom, sp, proc_args, pc)) {
+                    CHECK_GC();
+                    DISPATCH();
+                }
+            } else if (receiver.tag == TagBoolean || value_is_numeric(receiver) || receiver.tag == TagString ||
+                       receiver.tag == TagArray || receiver.tag == TagFunction) {
+                if (ask_method(vm, vm->type_classes[receiver.tag], &sp[1], atom, sp, proc_args, pc)) {
+                    CHECK_GC();
+                    DISPATCH();
+                }
+                found = find_function(vm, value_own_properties(vm, receiver, false), atom, &fn);
+            }
+            if (found) {
+                fp = enter_frame(vm, sp, fp, pc, fn.u.f->code, n + 2);
+                pc = fn.u.f->code->words;
+                DISPATCH();
+            }
+            SAVE();
+            vm_warn(vm, "Warning: unknown method \"%s\"", atom_name(vm, atom));
+            PUSH(value_undefined());
+            CHECK_GC();
+            DISPATCH();
+        }
+
+        op_CONSTRUCT: {
+            uint32_t n = call_count(vm, sp, fp, pc);
+            ScriptValue ctor = TOP;
+            ClassDescriptor* cls = nullptr;
+            if (ctor.tag == TagHostObject) cls = ctor.u.h->descriptor;
+            else if (ctor.tag >= 0 && ctor.tag < (int32_t)kTypeClassSlots) cls = vm->type_classes[ctor.tag];
+            if (ctor.tag == TagFunction) {
+                SAVE();
+                ClassDescriptor* object_class = vm->type_classes[TagObject];
+                ScriptObject* props =
+                    function_properties(vm, ctor.u.f, object_class ? object_class->prototype : nullptr);
+                TOP = value_object(object_new_with_proto(vm, props));
+                fp = enter_frame(vm, sp, fp, pc, ctor.u.f->code, n + 2);
+                pc = ctor.u.f->code->words;
+                DISPATCH();
+            }
+            if (cls && cls->construct) {
+                SAVE();
+                TOP = value_undefined();
+                cls->construct(vm, cls, sp + 2, &sp[1]);
+                PUSH(value_undefined());
+                CHECK_GC();
+                DISPATCH();
+            }
+            SAVE();
+            vm_warn(vm, "Warning: invalid constructor");
+            PUSH(value_null());
+            CHECK_GC();
+            DISPATCH();
+        }
+
+        op_RETURN_TOP: {
+            result = sp + 1 <= fp - 4 ? TOP : value_undefined();
+            drop_frame_try_records(vm, &run, fp);
+            ScriptValue* caller = (ScriptValue*)fp[0].u.p;
+            if (!caller) goto end_run;
+            uint32_t present = frame_present(fp), added = frame_added(fp);
+            const uint32_t* ret = (const uint32_t*)fp[-3].u.p;
+            if (added) {
+                memmove(fp + 1 + added, fp + 1, present * sizeof(ScriptValue));
+                fp += added;
+            }
+            fp[0] = result;
+            sp = fp - 1;
+            fp = caller;
+            pc = ret;
+            DISPATCH();
+        }
+
+        op_HALT:
+            result = sp + 1 <= fp - 4 ? TOP : value_undefined();
+            goto end_run;
+
+        op_LOAD_SCOPED: {
+            uint32_t atom = (uint32_t)OPERAND();
+            WithList* with = frame_with_list(fp);
+            ScriptValue value;
+            SAVE();
+            for (uint32_t i = 0; with && i < with->count; i++) {
+                if (vm_get_property(vm, with->items[i], atom, &value, sp, pc)) {
+                    PUSH(value);
+                    DISPATCH();
+                }
+            }
+            value = vm->globals[atom];
+            if (value.tag == TagUndefined) {
+                value = value_undefined();
+                if (vm->flags & kVmFlagUndefinedWarning)
+                    vm_warn(vm, "Warning: using undefined variable \"%s\"", atom_name(vm, atom));
+            }
+            PUSH(value);
+            DISPATCH();
+        }
+
+        op_LOAD_GLOBAL: {
+            uint32_t atom = (uint32_t)OPERAND();
+            ScriptValue value = vm->globals[atom];
+            if (value.tag == TagUndefined) {
+                value = value_undefined();
+                if (vm->flags & kVmFlagUndefinedWarning) {
+                    SAVE();
+                    vm_warn(vm, "Warning: using undefined variable \"%s\"", atom_name(vm, atom));
+                }
+            }
+            PUSH(value);
+            DISPATCH();
+        }
+
+        op_STORE_SCOPED: {
+            uint32_t atom = (uint32_t)OPERAND();
+            ScriptValue value = TOP;
+            WithList* with = frame_with_list(fp);
+            SAVE();
+            bool stored = false;
+            for (uint32_t i = 0; with && i < with->count && !stored; i++)
+                stored = vm_put_property(vm, with->items[i], atom, value, sp, pc) != 0;
+            if (!stored) vm->globals[atom] = value.tag == TagUndefined ? value_undefined() : value;
+            sp++;
+            CHECK_GC();
+            DISPATCH();
+        }
+
+        op_STORE_GLOBAL: {
+            uint32_t atom = (uint32_t)OPERAND();
+            ScriptValue value = *++sp;
+            vm->globals[atom] = value.tag == TagUndefined ? value_undefined() : value;
+            DISPATCH();
+        }
+
+        op_DELETE_SCOPED: {
+            uint32_t atom = (uint32_t)OPERAND();
+            WithList* with = frame_with_list(fp);
+            for (uint32_t i = 0; with && i < with->count; i++) {
+                ScriptValue target = with->items[i];
+                ScriptObject* o = target.tag == TagObject ? target.u.o
+                                : target.tag == TagHostObject ? target.u.h->properties : nullptr;
+                if (o && object_has_property(vm, o, atom)) {
+                    object_delete_property(vm, o, atom);
+                    break;
+                }
+            }
+            TOP = value_undefined();
+            DISPATCH();
+        }
+
+        op_RELEASE_GLOBAL: {
+            uint32_t atom = (uint32_t)OPERAND();
+            interp_release(vm, &vm->globals[atom]);
+            TOP = value_undefined();
+            DISPATCH();
+        }
+        op_RELEASE_LOCAL: {
+            int32_t n = OPERAND();
+            interp_release(vm, &fp[-(n + 4)]);
+            TOP = value_undefined();
+            DISPATCH();
+        }
+        op_RELEASE_ARG: {
+            int32_t n = OPERAND();
+            interp_release(vm, &fp[1 + n]);
+            TOP = value_undefined();
+            DISPATCH();
+        }
+
+        op_ADD_2:
+            if (!is_heap_tag(TOP.tag)) TOP.u.bits += 2;
+            DISPATCH();
+        op_ADD_1:
+            if (!is_heap_tag(TOP.tag)) TOP.u.bits += 1;
+            DISPATCH();
+
+        op_JUMP_TRUE_BOOL: {
+            int32_t offset = OPERAND();
+            if ((uint32_t)(*++sp).u.bits != 0) pc += offset;
+            DISPATCH();
+        }
+        op_JUMP_FALSE_BOOL: {
+            int32_t offset = OPERAND();
+            if ((uint32_t)(*++sp).u.bits == 0) pc += offset;
+            DISPATCH();
+        }
+        op_JUMP: {
+            int32_t offset = OPERAND();
+            pc += offset;
+            DISPATCH();
+        }
+        op_JUMP_TRUE: {
+            int32_t offset = OPERAND();
+            const ScriptValue& v = *++sp;
+            if (v.tag != TagAtom && value_to_boolean(vm, v)) pc += offset;
+            DISPATCH();
+        }
+        op_JUMP_FALSE: {
+            int32_t offset = OPERAND();
+            const ScriptValue& v = *++sp;
+            if (v.tag != TagAtom && !value_to_boolean(vm, v)) pc += offset;
+            DISPATCH();
+        }
+
+        op_THROW_TOP:
+            SAVE();
+            vm_throw_value(vm, TOP);
+
+        op_TRY_END:
+            drop_try_records(vm, &run, OPERAND());
+            DISPATCH();
+
+        op_TRY_BEGIN: {
+            int32_t offset = OPERAND();
+            ErrorJumpRecord* r = new (std::nothrow)
+                ErrorJumpRecord{vm->error_chain, &run, value_undefined(), sp, fp, pc, offset};
+            if (!r) raise_at(vm, sp, pc, "Out of memory");
+            vm->error_chain = r;
+            DISPATCH();
+        }
+
+        op_WITH_END: {
+            int32_t n = OPERAND();
+            WithList* with = frame_with_list(fp);
+            if (with && n >= 0 && (uint32_t)n <= with->count) with->count -= (uint32_t)n;
+            DISPATCH();
+        }
+        op_WITH_BEGIN: {
+            SAVE();
+            WithList* with = with_list_append(vm, frame_with_list(fp), TOP);
+            fp[-2] = frame_link(with);
+            sp++;
+            DISPATCH();
+        }
+
+        op_LOAD_ARG_AT: {
+            uint32_t total = frame_present(fp) + frame_added(fp);
+            const ScriptValue& k = TOP;
+            TOP = k.tag == TagInteger && k.u.i >= 0 && (uint64_t)k.u.i < total ? fp[1 + k.u.i] : value_undefined();
+            DISPATCH();
+        }
+        op_ENSURE_ARGS: {
+            int32_t n = OPERAND();
+            sp++;
+            uint32_t total = frame_present(fp) + frame_added(fp);
+            if (n > 0 && (uint32_t)n > total) widen_frame(fp, sp, (uint32_t)n - total);
+            DISPATCH();
+        }
+        op_RESERVE_LOCALS: {
+            int32_t n = OPERAND();
+            if (sp - vm->stack_base < (ptrdiff_t)n + kFrameMargin) raise_at(vm, sp, pc, "stack overflow");
+            for (int32_t i = 0; i < n; i++) PUSH(value_undefined());
+            DISPATCH();
+        }
+
+        op_DELETE_ELEMENT:
+            SAVE();
+            interp_delete_element(vm, SECOND, TOP);
+            sp++;
+            TOP = value_undefined();
+            DISPATCH();
+        op_DELETE_MEMBER: {
+            uint32_t atom = (uint32_t)OPERAND();
+            if (TOP.tag == TagObject) object_delete_property(vm, TOP.u.o, atom);
+            TOP = value_undefined();
+            DISPATCH();
+        }
+
+        op_TYPE_OF:
+            SAVE();
+            value_typeof(vm, TOP, &TOP);
+            CHECK_GC();
+            DISPATCH();
+
+#define INT_BINARY(label, int_expr, slow)                                            \
+    label : {                                                                      \
+        ScriptValue& a = SECOND;                                                   \
+        const ScriptValue& b = TOP;                                                \
+        if (a.tag == TagInteger && b.tag == TagInteger) {                          \
+            a.u.i = int_expr;                                                      \
+        } else {                                                                   \
+            SAVE();                                                                \
+            ScriptValue r;                                                         \
+            slow(vm, a, b, &r);                                                    \
+            a = r;                                                                 \
+        }                                                                          \
+        sp++;                                                                      \
+        DISPATCH();                                                                \
+    }
+        INT_BINARY(op_SUB, int_wrap_sub(a.u.i, b.u.i), value_sub)
+        INT_BINARY(op_MUL, int_wrap_mul(a.u.i, b.u.i), value_mul)
+        INT_BINARY(op_BIT_AND, a.u.i & b.u.i, value_bit_and)
+        INT_BINARY(op_BIT_OR, a.u.i | b.u.i, value_bit_or)
+        INT_BINARY(op_BIT_XOR, a.u.i ^ b.u.i, value_bit_xor)
+        INT_BINARY(op_SHL, int_shl(a.u.i, b.u.i), value_shl)
+        INT_BINARY(op_SHR, int_shr(a.u.i, b.u.i), value_shr)
+#undef INT_BINARY
+
+        op_ADD: {
+            ScriptValue& a = SECOND;
+            const ScriptValue& b = TOP;
+            if (a.tag == TagInteger && b.tag == TagInteger) {
+                a.u.i = int_wrap_add(a.u.i, b.u.i);
+                sp++;
+                DISPATCH();
+            }
+            SAVE();
+            ScriptValue r;
+            value_add(vm, a, b, &r);
+            a = r;
+            sp++;
+            CHECK_GC();
+            DISPATCH();
+        }
+        op_USHR: {
+            SAVE();
+            ScriptValue r;
+            value_ushr(vm, SECOND, TOP, &r);
+            SECOND = r;
+            sp++;
+            DISPATCH();
+        }
+        op_MOD: {
+            SAVE();
+            ScriptValue r;
+            value_mod(vm, SECOND, TOP, &r);
+            SECOND = r;
+            sp++;
+            DISPATCH();
+        }
+        op_DIV: {
+            SAVE();
+            ScriptValue r;
+            value_div(vm, SECOND, TOP, &r);
+            SECOND = r;
+            sp++;
+            DISPATCH();
+        }
+
+#define COMPARE(label, int_op, rel)                                                 \
+    label : {                                                                      \
+        ScriptValue& a = SECOND;                                                   \
+        const ScriptValue& b = TOP;                                                \
+        bool r;                                                                    \
+        if (a.tag == TagInteger && b.tag == TagInteger) r = a.u.i int_op b.u.i;    \
+        else {                                                                     \
+            SAVE();                                                                \
+            r = value_relational(vm, rel, a, b);                                   \
+        }                                                                          \
+        a = value_bool(r);                                                         \
+        sp++;                                                                      \
+        DISPATCH();                                                                \
+    }
+        COMPARE(op_LT, <, RelLess)
+        COMPARE(op_GT, >, RelGreater)
+        COMPARE(op_LE, <=, RelLessEqual)
+        COMPARE(op_GE, >=, RelGreaterEqual)
+#undef COMPARE
+
+        op_EQ:
+        op_NE: {
+            bool negate = pc[-1] == OP_NE;
+            ScriptValue& a = SECOND;
+            const ScriptValue& b = TOP;
+            bool r;
+            if (a.tag == TagInteger && b.tag == TagInteger) r = a.u.i == b.u.i;
+            else {
+                SAVE();
+                r = value_loose_equal(vm, a, b);
+            }
+            a = value_bool(r != negate);
+            sp++;
+            DISPATCH();
+        }
+        op_STRICT_EQ:
+        op_STRICT_NE: {
+            bool negate = pc[-1] == OP_STRICT_NE;
+            ScriptValue& a = SECOND;
+            bool r = value_strict_equal(a, TOP);
+            a = value_bool(r != negate);
+            sp++;
+            DISPATCH();
+        }
+        op_NOT:
+            TOP = value_bool(value_not(TOP));
+            DISPATCH();
+        op_NEG:
+            if (TOP.tag == TagInteger) TOP.u.i = int_wrap_sub(0, TOP.u.i);
+            else {
+                SAVE();
+                ScriptValue r;
+                value_neg(vm, TOP, &r);
+                TOP = r;
+            }
+            DISPATCH();
+
+        op_NEXT_KEY: {
+            SAVE();
+            ScriptValue item;
+            bool more = interp_next_key(vm, SECOND, TOP, &item);
+            SECOND = item;
+            TOP = value_bool(more);
+            DISPATCH();
+        }
+        op_STORE_ELEMENT:
+            SAVE();
+            interp_store_element(vm, SECOND, TOP, sp[3]);
+            sp += 3;
+            CHECK_GC();
+            DISPATCH();
+        op_LOAD_ELEMENT: {
+            SAVE();
+            ScriptValue r;
+            interp_load_element(vm, SECOND, TOP, &r);
+            sp++;
+            TOP = r;
+            DISPATCH();
+        }
+        op_STORE_MEMBER: {
+            uint32_t atom = (uint32_t)OPERAND();
+            SAVE();
+            interp_store_member(vm, TOP, atom, SECOND);
+            sp += 2;
+            CHECK_GC();
+            DISPATCH();
+        }
+        op_LOAD_MEMBER: {
+            uint32_t atom = (uint32_t)OPERAND();
+            SAVE();
+            ScriptValue r;
+            if (TOP.tag == TagObject) {
+                if (!object_get_property(vm, TOP.u.o, atom, &r))
+                    vm_warn(vm, "Warning: using undefined property \"%s\"", atom_name(vm, atom));
+            } else {
+                interp_load_member(vm, TOP, atom, &r);
+            }
+            TOP = r;
+            DISPATCH();
+        }
+
+        op_STORE_LOCAL: {
+            int32_t n = OPERAND();
+            fp[-(n + 4)] = *++sp;
+            DISPATCH();
+        }
+        op_LOAD_LOCAL: {
+            int32_t n = OPERAND();
+            ScriptValue v = fp[-(n + 4)];
+            PUSH(v);
+            DISPATCH();
+        }
+        op_STORE_ARG: {
+            int32_t n = OPERAND();
+            fp[1 + n] = *++sp;
+            DISPATCH();
+        }
+        op_LOAD_ARG: {
+            int32_t n = OPERAND();
+            ScriptValue v = fp[1 + n];
+            PUSH(v);
+            DISPATCH();
+        }
+
+        op_PUSH_INT:
+            PUSH(value_int(OPERAND()));
+            DISPATCH();
+        op_PUSH_3: PUSH(value_int(3)); DISPATCH();
+        op_PUSH_2: PUSH(value_int(2)); DISPATCH();
+        op_PUSH_1: PUSH(value_int(1)); DISPATCH();
+        op_PUSH_0: PUSH(value_int(0)); DISPATCH();
+        op_PUSH_UNDEFINED: PUSH(value_undefined()); DISPATCH();
+        op_PUSH_FALSE: PUSH(value_bool(false)); DISPATCH();
+        op_PUSH_TRUE: PUSH(value_bool(true)); DISPATCH();
+        op_PUSH_NULL: PUSH(value_null()); DISPATCH();
+        op_PUSH_CONST: {
+            uint32_t index = (uint32_t)OPERAND();
+            PUSH(vm->constants[index]);
+            DISPATCH();
+        }
+
+        op_ROTATE: {
+            int32_t n = OPERAND();
+            if (n >= 2) {
+                ScriptValue t = TOP;
+                memmove(sp + 1, sp + 2, (size_t)(n - 1) * sizeof(ScriptValue));
+                sp[n] = t;
+            } else if (n <= -2) {
+                int32_t m = -n;
+                ScriptValue t = sp[m];
+                memmove(sp + 2, sp + 1, (size_t)(m - 1) * sizeof(ScriptValue));
+                TOP = t;
+            }
+            DISPATCH();
+        }
+        op_SWAP: {
+            ScriptValue t = TOP;
+            TOP = SECOND;
+            SECOND = t;
+            DISPATCH();
+        }
+        op_POP_UNDER: {
+            int32_t n = OPERAND();
+            ScriptValue t = TOP;
+            sp += n;
+            TOP = t;
+            DISPATCH();
+        }
+        op_POP_N:
+            sp += OPERAND();
+            DISPATCH();
+        op_POP:
+            sp++;
+            DISPATCH();
+        op_DUP: {
+            ScriptValue t = TOP;
+            PUSH(t);
+            DISPATCH();
+        }
+        op_NOP:
+            DISPATCH();
+
+        end_run:
+            // Only the outermost run collects at its end; nested runs called
+            // by host procedures leave that to the checks.
+            if (vm->run_depth == 1) {
+                *sp-- = result;
+                collect(vm, fp, sp, pc);
+                sp++;
+            }
+            vm->result = result;
+            vm->sp = entry_sp;
+            return 1;
+        } catch (const VmUnwind&) {
+            ErrorJumpRecord* r = vm->error_chain;
+            if (!r || r->owner != &run) throw;
+            sp = r->saved_sp;
+            fp = r->saved_fp;
+            pc = r->resume_position + r->handler_offset;
+            PUSH(r->thrown);
+            vm->error_chain = r->outer;
+            delete r;
+        }
+    }
+}
+
+int vm_run_callback(ScriptVM* vm, const ScriptValue* this_value, const ScriptValue& callee, uint32_t cells,
+                    ScriptValue* args) {
+    if (callee.tag != TagFunction) {
+        snprintf(vm->message, kVmMessageSize, "Warning: call a undefined function");
+        return 0;
+    }
+    return vm_execute(vm, this_value, callee.u.f->code, cells, args);
+}
