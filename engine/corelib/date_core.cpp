@@ -54,6 +54,8 @@ double date_year_from_time(double t)
 
 double date_make_day(double year, double month, double date)
 {
+    // An infinite or NaN component makes no day (and no table index).
+    if (!std::isfinite(year) || !std::isfinite(month) || !std::isfinite(date)) return NAN;
     double y = year + std::floor(month / 12);
     int m = (int)positive_mod(month, 12);
     return date_day_from_year(y) + month_starts[is_leap_year(y)][m] + date - 1;

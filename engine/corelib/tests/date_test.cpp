@@ -156,6 +156,10 @@ TEST(DateSetters, LocalAndUtc)
     EXPECT_FALSE(date_set_components(0, 0, false, DATE_SET_FULL_YEAR, &far_year, 1, &moved));
     DateArgument nan_day = arg(NAN);
     EXPECT_FALSE(date_set_components(0, 0, false, DATE_SET_DATE, &nan_day, 1, &moved));
+    DateArgument endless[] = {arg(INFINITY), arg(-INFINITY)};
+    EXPECT_FALSE(date_set_components(0, 0, false, DATE_SET_MONTH, endless, 2, &moved));
+    EXPECT_FALSE(date_set_components(0, 0, true, DATE_SET_FULL_YEAR, endless, 2, &moved));
+    EXPECT_FALSE(date_set_components(0, 0, true, DATE_SET_HOURS, endless, 2, &moved));
 }
 
 TEST(DateSetters, YearForms)
@@ -180,6 +184,10 @@ TEST(DateUtc, DefaultsAndRange)
     EXPECT_EQ(946684800000.0 + DATE_MS_PER_DAY, date_utc(with_gaps, 3));
     DateArgument far = arg(300000);
     EXPECT_EQ(0, date_utc(&far, 1));
+    DateArgument no_month[] = {arg(2000), arg(NAN)};
+    EXPECT_EQ(0, date_utc(no_month, 2));
+    DateArgument endless_month[] = {arg(2000), arg(INFINITY)};
+    EXPECT_EQ(0, date_utc(endless_month, 2));
 }
 
 TEST(DateSystem, ClockAndOffsetAreSane)
