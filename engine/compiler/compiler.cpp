@@ -11,86 +11,87 @@
 #include "engine/compiler/parser.h"
 #include "engine/compiler/scope.h"
 
-static void write_listing(CompileContext *ctx, const char *listing_file) {
-  if (ctx->flags & COMPILE_REWIND_FOR_LISTING) engine_stream_rewind(ctx->source);
-  EngineStream *listing = engine_stream_open(listing_file, STREAM_WRITE_FILE);
-  if (!listing) return;
-  engine_stream_print(listing, "s", "; -*- asm -*-\r\n");
-  engine_stream_close(listing);
+static void write_listing(CompileContext* ctx, const char* listing_file) {
+    if (ctx->flags & COMPILE_REWIND_FOR_LISTING) engine_stream_rewind(ctx->source);
+    EngineStream* listing = engine_stream_open(listing_file, STREAM_WRITE_FILE);
+    if (!listing) return;
+    engine_stream_print(listing, "s", "; -*- asm -*-\r\n");
+    engine_stream_close(listing);
 }
 
 static uint32_t clock_seed() { return (uint32_t)time(nullptr); }
 
-static EngineStream *translate(CompilerHost *host, CompileContext *ctx, const char *listing_file) {
-  parse_program(ctx);
-  gen_module(ctx);
-  uint32_t passes = host->skip_optional_passes ? 0 : (ctx->flags | COMPILE_ALL_PASSES);
-  assembler_optimise(ctx, passes);
+static EngineStream* translate(CompilerHost* host, CompileContext* ctx, const char* listing_file) {
+    parse_program(ctx);
+    gen_module(ctx);
+    uint32_t passes = host->skip_optional_passes ? 0 : (ctx->flags | COMPILE_ALL_PASSES);
+    assembler_optimise(ctx, passes);
 #ifndef NDEBUG
-  if (const char *fault = assembler_check_stack(ctx)) compile_error(ctx, ctx->line, "internal compiler error: %s", fault);
+    if (const char* fault = assembler_check_stack(ctx))
+        compile_error(ctx, ctx->line, "internal compiler error: %s", fault);
 #endif
-  if (listing_file) write_listing(ctx, listing_file);
-  assembler_layout(ctx);
-  return assembler_write_image(ctx, host->image_seed ? *host->image_seed : clock_seed());
+    if (listing_file) write_listing(ctx, listing_file);
+    assembler_layout(ctx);
+    return assembler_write_image(ctx, host->image_seed ? *host->image_seed : clock_seed());
 }
 
 // The diagnostics replace the message buffer when they fit, else they are
 // kept in a copy of their own and the buffer is left as it was.
-static void hand_over_diagnostics(CompilerHost *host, const TextBuffer &diagnostics) {
-  const char *text = diagnostics.data ? diagnostics.data : "";
-  size_t length = diagnostics.length;
-  if (length + 1 <= 1023 && length + 1 <= host->message_capacity) {
-    memcpy(host->message, text, length + 1);
-    return;
-  }
-  if (!host->long_diagnostics) return;
-  *host->long_diagnostics = (char *)malloc(length + 1);
-  if (*host->long_diagnostics) memcpy(*host->long_diagnostics, text, length + 1);
+static void hand_over_diagnostics(CompilerHost* host, const TextBuffer& diagnostics) {
+    const char* text = diagnostics.data ? diagnostics.data : "";
+    size_t length = diagnostics.length;
+    if (length + 1 <= 1023 && length + 1 <= host->message_capacity) {
+        memcpy(host->message, text, length + 1);
+        return;
+    }
+    if (!host->long_diagnostics) return;
+    *host->long_diagnostics = (char*)malloc(length + 1);
+    if (*host->long_diagnostics) memcpy(*host->long_diagnostics, text, length + 1);
 }
 
-static void write_output(EngineStream *image, const char *output_file) {
-  EngineStream *out = engine_stream_open(output_file, STREAM_WRITE_FILE);
-  if (!out) return;
-  engine_stream_write(out, engine_stream_bytes(image), engine_stream_length(image));
-  engine_stream_close(out);
+static void write_output(EngineStream* image, const char* output_file) {
+    EngineStream* out = engine_stream_open(output_file, STREAM_WRITE_FILE);
+    if (!out) return;
+    engine_stream_write(out, engine_stream_bytes(image), engine_stream_length(image));
+    engine_stream_close(out);
 }
 
-EngineStream *compile_script(CompilerHost *host, EngineStream *source, uint32_t flags, const char *listing_file,
-                             const char *output_file) {
-  if (host->long_diagnostics) {
-    free(*host->long_diagnostics);
-    *host->long_diagnostics = nullptr;
-  }
-  CompileContext ctx;
-  compile_context_init(&ctx, source, flags);
-  EngineStream *image = nullptr;
-  try {
-    parser_init(&ctx);
-    scope_root_new(&ctx);
-    image = translate(host, &ctx, listing_file);
-  } catch (CompileErrorRaised &) {
-    image = nullptr;
-  } catch (std::bad_alloc &) {
-    image = nullptr;
-    host->out_of_memory = true;
-  }
-  hand_over_diagnostics(host, ctx.diagnostics);
-  compile_context_free(&ctx);
-  if (image && output_file) write_output(image, output_file);
-  engine_stream_close(source);
-  return image;
+EngineStream* compile_script(CompilerHost* host, EngineStream* source, uint32_t flags, const char* listing_file,
+                             const char* output_file) {
+    if (host->long_diagnostics) {
+        free(*host->long_diagnostics);
+        *host->long_diagnostics = nullptr;
+    }
+    CompileContext ctx;
+    compile_context_init(&ctx, source, flags);
+    EngineStream* image = nullptr;
+    try {
+        parser_init(&ctx);
+        scope_root_new(&ctx);
+        image = translate(host, &ctx, listing_file);
+    } catch (CompileErrorRaised&) {
+        image = nullptr;
+    } catch (std::bad_alloc&) {
+        image = nullptr;
+        host->out_of_memory = true;
+    }
+    hand_over_diagnostics(host, ctx.diagnostics);
+    compile_context_free(&ctx);
+    if (image && output_file) write_output(image, output_file);
+    engine_stream_close(source);
+    return image;
 }
 
-EngineStream *compile_source_text(CompilerHost *host, const char *text, uint32_t flags, const char *listing_file,
-                                  const char *output_file) {
-  EngineStream *source = engine_stream_open(text, STREAM_READ_TEXT);
-  if (!source) return nullptr;
-  return compile_script(host, source, flags, listing_file, output_file);
+EngineStream* compile_source_text(CompilerHost* host, const char* text, uint32_t flags, const char* listing_file,
+                                  const char* output_file) {
+    EngineStream* source = engine_stream_open(text, STREAM_READ_TEXT);
+    if (!source) return nullptr;
+    return compile_script(host, source, flags, listing_file, output_file);
 }
 
-EngineStream *compile_source_file(CompilerHost *host, const char *file_name, uint32_t flags,
-                                  const char *listing_file, const char *output_file) {
-  EngineStream *source = engine_stream_open(file_name, STREAM_READ_FILE, host->message, host->message_capacity);
-  if (!source) return nullptr;
-  return compile_script(host, source, flags, listing_file, output_file);
+EngineStream* compile_source_file(CompilerHost* host, const char* file_name, uint32_t flags, const char* listing_file,
+                                  const char* output_file) {
+    EngineStream* source = engine_stream_open(file_name, STREAM_READ_FILE, host->message, host->message_capacity);
+    if (!source) return nullptr;
+    return compile_script(host, source, flags, listing_file, output_file);
 }

@@ -6,28 +6,28 @@
 
 #include "engine/compiler/compile_context.h"
 
-void parser_init(CompileContext *ctx);
+void parser_init(CompileContext* ctx);
 // Parses source elements up to the end of input.
-void parse_program(CompileContext *ctx);
+void parse_program(CompileContext* ctx);
 
 // ---- shared by the parser's files ----
 
-Token parse_next_token(CompileContext *ctx);
-const Token &parse_peek_token(CompileContext *ctx);
-int parse_peek_kind(CompileContext *ctx);
+Token parse_next_token(CompileContext* ctx);
+const Token& parse_peek_token(CompileContext* ctx);
+int parse_peek_kind(CompileContext* ctx);
 // Consumes the next token when it is of this kind.
-bool parse_accept(CompileContext *ctx, int kind);
+bool parse_accept(CompileContext* ctx, int kind);
 // The statement terminator, with automatic semicolons.
-void parse_semicolon(CompileContext *ctx);
+void parse_semicolon(CompileContext* ctx);
 
-SyntaxNode *node_new(CompileContext *ctx, int kind);
+SyntaxNode* node_new(CompileContext* ctx, int kind);
 
-SyntaxNode *parse_statement(CompileContext *ctx);
-SyntaxNode *parse_comma_expression(CompileContext *ctx);
-SyntaxNode *parse_assignment_expression(CompileContext *ctx);
+SyntaxNode* parse_statement(CompileContext* ctx);
+SyntaxNode* parse_comma_expression(CompileContext* ctx);
+SyntaxNode* parse_assignment_expression(CompileContext* ctx);
 // On `function`: a whole definition, appended to the function list.
-SyntaxNode *parse_function(CompileContext *ctx);
+SyntaxNode* parse_function(CompileContext* ctx);
 
 // Structure and native-import declarations.
-SyntaxNode *parse_struct_declaration(CompileContext *ctx);
-SyntaxNode *parse_dllimport(CompileContext *ctx);
+SyntaxNode* parse_struct_declaration(CompileContext* ctx);
+SyntaxNode* parse_dllimport(CompileContext* ctx);

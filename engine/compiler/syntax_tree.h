@@ -6,69 +6,69 @@
 #include "engine/compiler/tokens.h"
 
 enum NodeKind : int {
-  NODE_COMMA = 0,
-  NODE_ASSIGN = 1,
-  NODE_CONDITIONAL = 2,
-  NODE_LOGICAL = 3,
-  NODE_BITWISE = 4,
-  NODE_EQUALITY = 5,
-  NODE_RELATIONAL = 6,
-  NODE_SHIFT = 7,
-  NODE_MULTIPLICATIVE = 8,
-  NODE_ADDITIVE = 9,
-  NODE_THIS = 10,
-  NODE_NULL = 11,
-  NODE_TRUE = 12,
-  NODE_FALSE = 13,
-  NODE_NAME = 14,
-  NODE_DOUBLE = 15,
-  NODE_INTEGER = 16,
-  NODE_STRING = 17,
-  NODE_CALL = 18,
-  NODE_MEMBER = 19,
-  NODE_INDEX = 20,
-  NODE_NEW = 21,
-  NODE_POSTFIX = 26,
-  NODE_UNARY = 27,
-  NODE_REGEX = 28,
-  NODE_ARRAY = 29,
-  NODE_OBJECT = 30,
-  NODE_BLOCK = 31,
-  NODE_NESTED_FUNCTION = 32,
-  NODE_VAR = 33,
-  NODE_EMPTY = 34,
-  NODE_EXPRESSION_STATEMENT = 35,
-  NODE_IF = 36,
-  NODE_WHILE = 37,
-  NODE_FOR = 38,
-  NODE_FOR_IN = 39,
-  NODE_CONTINUE = 40,
-  NODE_BREAK = 41,
-  NODE_RETURN = 42,
-  NODE_WITH = 43,
-  NODE_TRY = 44,
-  NODE_THROW = 45,
-  NODE_DO = 46,
-  NODE_SWITCH = 47,
-  NODE_LABEL = 48,
-  NODE_FUNCTION = 49,
-  NODE_UNDEFINED = 50,
-  NODE_DLLIMPORT = 52,
-  NODE_KIND_COUNT = 53,
-  NODE_VAR_DECL = 254,
+    NODE_COMMA = 0,
+    NODE_ASSIGN = 1,
+    NODE_CONDITIONAL = 2,
+    NODE_LOGICAL = 3,
+    NODE_BITWISE = 4,
+    NODE_EQUALITY = 5,
+    NODE_RELATIONAL = 6,
+    NODE_SHIFT = 7,
+    NODE_MULTIPLICATIVE = 8,
+    NODE_ADDITIVE = 9,
+    NODE_THIS = 10,
+    NODE_NULL = 11,
+    NODE_TRUE = 12,
+    NODE_FALSE = 13,
+    NODE_NAME = 14,
+    NODE_DOUBLE = 15,
+    NODE_INTEGER = 16,
+    NODE_STRING = 17,
+    NODE_CALL = 18,
+    NODE_MEMBER = 19,
+    NODE_INDEX = 20,
+    NODE_NEW = 21,
+    NODE_POSTFIX = 26,
+    NODE_UNARY = 27,
+    NODE_REGEX = 28,
+    NODE_ARRAY = 29,
+    NODE_OBJECT = 30,
+    NODE_BLOCK = 31,
+    NODE_NESTED_FUNCTION = 32,
+    NODE_VAR = 33,
+    NODE_EMPTY = 34,
+    NODE_EXPRESSION_STATEMENT = 35,
+    NODE_IF = 36,
+    NODE_WHILE = 37,
+    NODE_FOR = 38,
+    NODE_FOR_IN = 39,
+    NODE_CONTINUE = 40,
+    NODE_BREAK = 41,
+    NODE_RETURN = 42,
+    NODE_WITH = 43,
+    NODE_TRY = 44,
+    NODE_THROW = 45,
+    NODE_DO = 46,
+    NODE_SWITCH = 47,
+    NODE_LABEL = 48,
+    NODE_FUNCTION = 49,
+    NODE_UNDEFINED = 50,
+    NODE_DLLIMPORT = 52,
+    NODE_KIND_COUNT = 53,
+    NODE_VAR_DECL = 254,
 };
 
 // Static type of an expression as far as the parser knows it.
 enum StaticType : int {
-  TYPE_NONE = 0,
-  TYPE_NULL = 1,
-  TYPE_BOOLEAN = 2,
-  TYPE_INTEGER = 3,
-  TYPE_STRING = 4,
-  TYPE_DOUBLE = 5,
-  TYPE_ARRAY = 6,
-  TYPE_OBJECT = 7,
-  TYPE_REGEX = 11,
+    TYPE_NONE = 0,
+    TYPE_NULL = 1,
+    TYPE_BOOLEAN = 2,
+    TYPE_INTEGER = 3,
+    TYPE_STRING = 4,
+    TYPE_DOUBLE = 5,
+    TYPE_ARRAY = 6,
+    TYPE_OBJECT = 7,
+    TYPE_REGEX = 11,
 };
 
 struct Instruction;
@@ -118,22 +118,22 @@ struct Instruction;
 //                        line2 line of the clause's last token
 //   catch clause         name variable, a guard or null, b body
 struct SyntaxNode {
-  int kind;
-  int static_type;
-  int line;
-  int op;
-  int count;
-  int flag;
-  int line2;
-  int line3;
-  int64_t integer;
-  double number;
-  const char *name;
-  const char *name2;
-  const char *name3;
-  const LiteralText *text;
-  const RegexLiteral *regex;
-  SyntaxNode *a, *b, *c, *d, *e;
-  SyntaxNode *next; // the next item of a list
-  Instruction *label1, *label2; // the code generator's labels of switch and catch clauses
+    int kind;
+    int static_type;
+    int line;
+    int op;
+    int count;
+    int flag;
+    int line2;
+    int line3;
+    int64_t integer;
+    double number;
+    const char* name;
+    const char* name2;
+    const char* name3;
+    const LiteralText* text;
+    const RegexLiteral* regex;
+    SyntaxNode *a, *b, *c, *d, *e;
+    SyntaxNode* next;             // the next item of a list
+    Instruction *label1, *label2; // the code generator's labels of switch and catch clauses
 };

@@ -21,37 +21,38 @@
 //   INT    32-bit integer, sign-extended when pushed
 //   CONST  32-bit constant index
 enum OperandFormat : uint8_t {
-  OPND_NONE,
-  OPND_BYTE,
-  OPND_HALF,
-  OPND_JUMP,
-  OPND_ATOM,
-  OPND_INT,
-  OPND_CONST,
+    OPND_NONE,
+    OPND_BYTE,
+    OPND_HALF,
+    OPND_JUMP,
+    OPND_ATOM,
+    OPND_INT,
+    OPND_CONST,
 };
 
 // Stack effect in cells. Most opcodes have a fixed effect; a few depend on
 // their operand (pop_n removes n cells) or leave the instruction flow
 // (throw, return, halt), where no following depth exists.
 enum : int8_t {
-  STACK_PLUS_OPERAND = 100,   // reserve_locals n: +n
-  STACK_MINUS_OPERAND = -100, // pop_under n, pop_n n: -n
-  STACK_LEAVES = 101,         // control does not reach the next instruction
+    STACK_PLUS_OPERAND = 100,   // reserve_locals n: +n
+    STACK_MINUS_OPERAND = -100, // pop_under n, pop_n n: -n
+    STACK_LEAVES = 101,         // control does not reach the next instruction
 };
 
 // Control flow classes, for the optimiser, the depth checker and the
 // disassembler.
 enum FlowKind : uint8_t {
-  FLOW_NEXT,        // falls through
-  FLOW_BRANCH,      // conditional jump: target or next
-  FLOW_GOTO,        // unconditional jump
-  FLOW_HANDLER,     // try_begin: next, and the handler at the target
-  FLOW_END,         // throw, return, halt
+    FLOW_NEXT,    // falls through
+    FLOW_BRANCH,  // conditional jump: target or next
+    FLOW_GOTO,    // unconditional jump
+    FLOW_HANDLER, // try_begin: next, and the handler at the target
+    FLOW_END,     // throw, return, halt
 };
 
 // X(code, NAME, "name", operand format, stack effect, flow, collection check)
 // "check" marks the opcodes after which the interpreter may collect garbage
 // and call the context's hook.
+// clang-format off
 #define VM_OPCODE_TABLE(X)                                                      \
   X(33, CALL_SCOPED, "call_scoped", OPND_ATOM, 1, FLOW_NEXT, 1)                 \
   X(34, LOAD_SCOPED, "load_scoped", OPND_ATOM, 1, FLOW_NEXT, 0)                 \
@@ -134,35 +135,36 @@ enum FlowKind : uint8_t {
   X(110, RELEASE_GLOBAL, "release_global", OPND_ATOM, 0, FLOW_NEXT, 0)          \
   X(111, RELEASE_LOCAL, "release_local", OPND_HALF, 0, FLOW_NEXT, 0)            \
   X(112, RELEASE_ARG, "release_arg", OPND_BYTE, 0, FLOW_NEXT, 0)
+// clang-format on
 
 enum VmOpcode : int {
 #define VM_OPCODE_ENUM(code, NAME, name, operand, effect, flow, check) OP_##NAME = code,
-  VM_OPCODE_TABLE(VM_OPCODE_ENUM)
+    VM_OPCODE_TABLE(VM_OPCODE_ENUM)
 #undef VM_OPCODE_ENUM
 };
 
 enum : int {
-  OPCODE_FIRST = 33,
-  OPCODE_LAST = 112,
-  OPCODE_COUNT = OPCODE_LAST - OPCODE_FIRST + 1, // 80
+    OPCODE_FIRST = 33,
+    OPCODE_LAST = 112,
+    OPCODE_COUNT = OPCODE_LAST - OPCODE_FIRST + 1, // 80
 };
 
 // One row of the table.
 struct OpcodeInfo {
-  const char *name;
-  OperandFormat operand;
-  int8_t stack_effect; // cells, or one of the STACK_ markers
-  FlowKind flow;
-  bool collection_check;
+    const char* name;
+    OperandFormat operand;
+    int8_t stack_effect; // cells, or one of the STACK_ markers
+    FlowKind flow;
+    bool collection_check;
 };
 
 inline bool opcode_is_valid(int op) { return op >= OPCODE_FIRST && op <= OPCODE_LAST; }
 
 // The row of a valid opcode (see opcode_is_valid).
-const OpcodeInfo &opcode_info(int op);
+const OpcodeInfo& opcode_info(int op);
 
 // Name of the opcode, "?" for a byte outside the instruction set.
-const char *opcode_name(int op);
+const char* opcode_name(int op);
 
 // Encoded operand size in bytes: 0, 1, 2 or 4.
 int operand_size(OperandFormat format);
@@ -174,10 +176,10 @@ int opcode_stack_effect(int op, int32_t operand);
 
 // Reads the big-endian operand of the instruction at bytes[0] (the opcode).
 // The caller has checked that the whole instruction lies in the buffer.
-int32_t opcode_read_operand(const uint8_t *bytes, OperandFormat format);
+int32_t opcode_read_operand(const uint8_t* bytes, OperandFormat format);
 
 // Appends a readable listing of image byte code to out, one instruction a
 // line: "<offset>: <name> <operand>", jump targets as absolute offsets.
 // A truncated last instruction and bytes outside the instruction set are
 // listed as such rather than read past the end.
-void opcode_disassemble(const uint8_t *code, size_t length, std::string &out);
+void opcode_disassemble(const uint8_t* code, size_t length, std::string& out);

@@ -8,10 +8,10 @@
 #include "engine/compiler/compile_context.h"
 
 struct CodeListing {
-  std::string code;        // the instructions
-  std::string diagnostics;
-  std::string stack_fault; // empty when the stack check passed
-  bool failed = false;
+    std::string code; // the instructions
+    std::string diagnostics;
+    std::string stack_fault; // empty when the stack check passed
+    bool failed = false;
 };
 
-CodeListing compile_listing(const std::string &source, uint32_t passes = COMPILE_ALL_PASSES, uint32_t flags = 0);
+CodeListing compile_listing(const std::string& source, uint32_t passes = COMPILE_ALL_PASSES, uint32_t flags = 0);
