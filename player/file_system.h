@@ -13,6 +13,7 @@ constexpr char kPathSeparator = '/';
 #endif
 
 bool FileExists(const std::string& path);   // exists and is not a directory
+inline bool IsExistingFile(const std::string& path) { return FileExists(path); }
 bool IsDirectory(const std::string& path);
 bool PathExists(const std::string& path);
 bool MakeDirectory(const std::string& path);  // true when it exists afterwards

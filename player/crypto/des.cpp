@@ -65,17 +65,36 @@ uint64_t Permute(uint64_t in, int in_bits, const uint8_t* table, int out_bits)
     return out;
 }
 
+// The eight S-boxes merged with the round permutation: kSpTable[box][six]
+// is P applied to that box's output in its place, so a round is eight
+// lookups ORed together.
+struct SpTables {
+    uint32_t sp[8][64];
+    SpTables()
+    {
+        for (int box = 0; box < 8; ++box)
+            for (unsigned six = 0; six < 64; ++six) {
+                unsigned row = (six & 0x20) >> 4 | (six & 1);
+                unsigned column = (six >> 1) & 0xF;
+                uint32_t placed = static_cast<uint32_t>(kSBoxes[box][row * 16 + column]) << (28 - 4 * box);
+                sp[box][six] = static_cast<uint32_t>(Permute(placed, 32, kRoundPermutation, 32));
+            }
+    }
+};
+const SpTables kSp;
+
 uint32_t Feistel(uint32_t half, uint64_t subkey)
 {
-    uint64_t x = Permute(half, 32, kExpansion, 48) ^ subkey;
+    // The expansion: box i sees bits 4i..4i+5 (1-based, wrapping) of the half.
+    uint32_t rotated = half >> 1 | half << 31;
+    uint64_t doubled = static_cast<uint64_t>(rotated) << 32 | rotated;
     uint32_t out = 0;
     for (int box = 0; box < 8; ++box) {
-        unsigned six = static_cast<unsigned>(x >> (42 - 6 * box)) & 0x3F;
-        unsigned row = (six & 0x20) >> 4 | (six & 1);
-        unsigned column = (six >> 1) & 0xF;
-        out = out << 4 | kSBoxes[box][row * 16 + column];
+        unsigned six = static_cast<unsigned>(doubled >> (58 - 4 * box)) & 0x3F;
+        unsigned key = static_cast<unsigned>(subkey >> (42 - 6 * box)) & 0x3F;
+        out |= kSp.sp[box][six ^ key];
     }
-    return static_cast<uint32_t>(Permute(out, 32, kRoundPermutation, 32));
+    return out;
 }
 
 uint64_t LoadBigEndian64(const uint8_t* p)
@@ -126,22 +145,30 @@ void DesBlock(const DesKeySchedule* schedule, const uint8_t in[8], uint8_t out[8
     StoreBigEndian64(out, Permute(preoutput, 64, kFinalPermutation, 64));
 }
 
-void TripleDesBlock(const uint8_t key[24], const uint8_t in[8], uint8_t out[8], bool encrypt)
+void TripleDesSetKey(TripleDesKey* state, const uint8_t key[24])
 {
     uint8_t parity_key[24];
     for (int i = 0; i < 24; ++i) parity_key[i] = WithOddParity(key[i]);
-    DesKeySchedule k1, k2, k3;
-    DesSetKey(&k1, parity_key);
-    DesSetKey(&k2, parity_key + 8);
-    DesSetKey(&k3, parity_key + 16);
+    for (int i = 0; i < 3; ++i) DesSetKey(&state->schedules[i], parity_key + 8 * i);
+}
+
+void TripleDesCryptBlock(const TripleDesKey* state, const uint8_t in[8], uint8_t out[8], bool encrypt)
+{
     uint8_t a[8], b[8];
     if (encrypt) {
-        DesBlock(&k1, in, a, true);
-        DesBlock(&k2, a, b, false);
-        DesBlock(&k3, b, out, true);
+        DesBlock(&state->schedules[0], in, a, true);
+        DesBlock(&state->schedules[1], a, b, false);
+        DesBlock(&state->schedules[2], b, out, true);
     } else {
-        DesBlock(&k3, in, a, false);
-        DesBlock(&k2, a, b, true);
-        DesBlock(&k1, b, out, false);
+        DesBlock(&state->schedules[2], in, a, false);
+        DesBlock(&state->schedules[1], a, b, true);
+        DesBlock(&state->schedules[0], b, out, false);
     }
+}
+
+void TripleDesBlock(const uint8_t key[24], const uint8_t in[8], uint8_t out[8], bool encrypt)
+{
+    TripleDesKey state;
+    TripleDesSetKey(&state, key);
+    TripleDesCryptBlock(&state, in, out, encrypt);
 }

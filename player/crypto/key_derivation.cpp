@@ -36,8 +36,10 @@ void ComputeDataSignature(const void* data, size_t length, uint8_t out[16])
 {
     uint8_t digest[16];
     Md5Buffer(digest, data, length);
-    TripleDesBlock(kSignatureKey, digest, out, true);
-    TripleDesBlock(kSignatureKey, digest + 8, out + 8, true);
+    TripleDesKey key;
+    TripleDesSetKey(&key, kSignatureKey);
+    TripleDesCryptBlock(&key, digest, out, true);
+    TripleDesCryptBlock(&key, digest + 8, out + 8, true);
 }
 
 void DeriveBlowfishKey(const char* password, uint8_t out[56])
