@@ -104,6 +104,21 @@ TEST(WorkFolder, CreatedUnderTmpAndRemovedWithoutFollowingLinks)
     EXPECT_TRUE(FileExists(outside + "keep.txt")) << (linked ? "through a link" : "no link made");
 }
 
+TEST(WorkFolder, TooLongTmpFallsBackToTemp)
+{
+    char saved_tmp[MAX_PATH] = "", saved_temp[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", saved_tmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", saved_temp, MAX_PATH);
+    SetEnvironmentVariableA("TMP", ("C:\\" + std::string(300, 'x')).c_str());
+    SetEnvironmentVariableA("TEMP", "C:\\windows\\temp");
+    std::string folder;
+    bool found = GetTempDirectory(folder);
+    SetEnvironmentVariableA("TMP", saved_tmp);
+    SetEnvironmentVariableA("TEMP", saved_temp);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(folder, "C:\\windows\\temp");
+}
+
 TEST(ConsoleCommand, CollectsOutputAndClosesThePipe)
 {
     std::string out = RunConsoleCommand("cmd.exe /c echo quorvan");
