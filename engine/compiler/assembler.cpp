@@ -1,6 +1,8 @@
 // The instruction list, its records and the byte layout.
 #include "engine/compiler/assembler.h"
 
+#include <cstdint>
+
 bool opcode_is_jump(int opcode) {
     return opcode == OP_JUMP_TRUE_BOOL || opcode == OP_JUMP_FALSE_BOOL || opcode == OP_TRY_BEGIN || opcode == OP_JUMP ||
            opcode == OP_JUMP_TRUE || opcode == OP_JUMP_FALSE;
@@ -32,7 +34,26 @@ Instruction* emit_op(CompileContext* ctx, int opcode, int line) {
     return instruction;
 }
 
+static bool operand_fits(int opcode, int64_t operand) {
+    switch (opcode_info(opcode).operand) {
+    case OPND_BYTE: return operand >= INT8_MIN && operand <= INT8_MAX;
+    case OPND_HALF: return operand >= INT16_MIN && operand <= INT16_MAX;
+    case OPND_INT: return operand >= INT32_MIN && operand <= INT32_MAX;
+    default: return true;
+    }
+}
+
 Instruction* emit_int(CompileContext* ctx, int opcode, int line, int64_t operand) {
+    if (!operand_fits(opcode, operand)) {
+        // Removing many cells is the same as removing them a byte's worth at a
+        // time (long argument lists, large array literals).
+        if ((opcode == OP_POP_UNDER || opcode == OP_POP_N) && operand > INT8_MAX) {
+            for (; operand > INT8_MAX; operand -= INT8_MAX) emit_int(ctx, opcode, line, INT8_MAX);
+            return emit_int(ctx, opcode, line, operand);
+        }
+        // A slot or count the instruction cannot encode.
+        compile_error(ctx, line, "syntax error: %s", "program too large");
+    }
     Instruction* instruction = instruction_new(ctx, opcode, line);
     instruction->operand_kind = OPERAND_INT;
     instruction->integer = operand;

@@ -1,6 +1,7 @@
 // The peephole optimiser: four passes that rewrite the instruction list in
 // place, in this order: push/pop and constant conditions, jump threading,
 // dead local stores, unreachable code.
+#include <cstdint>
 #include <vector>
 
 #include "engine/compiler/assembler.h"
@@ -67,7 +68,7 @@ static void pass_push_pop(CompileContext* ctx) {
     }
     for (Instruction* i = ctx->first; i && i->next;) {
         Instruction *a = i, *b = i->next;
-        if (a->opcode == OP_POP_UNDER && b->opcode == OP_POP) {
+        if (a->opcode == OP_POP_UNDER && b->opcode == OP_POP && a->integer < INT8_MAX) {
             a->opcode = OP_POP_N;
             a->integer += 1;
             a->stack_effect = -(int)a->integer;

@@ -115,3 +115,19 @@ TEST(CodeGenerator, StackDisciplineHoldsForEveryConstruct) {
         }
     }
 }
+
+// Operands are bytes or halves in the image: long argument lists and large
+// literals still remove the right number of cells.
+TEST(CodeGenerator, LargeCountsFitTheirOperands) {
+    std::string array = "x = [";
+    for (int i = 0; i < 300; i++) array += std::to_string(i) + ",";
+    array += "0];";
+    CodeListing l = compile_listing(array, 0);
+    EXPECT_EQ(l.stack_fault, "");
+    EXPECT_TRUE(contains(l.code, "pop_under 127\npop_under 127\npop_under 49\n")) << "301 elements + 2";
+
+    std::string params = "function f(";
+    for (int i = 0; i < 130; i++) params += (i ? ",p" : "p") + std::to_string(i);
+    params += ") {}";
+    EXPECT_EQ(compile_listing(params).diagnostics, "error: line 0: syntax error: program too large\r\n");
+}

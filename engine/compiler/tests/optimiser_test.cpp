@@ -62,3 +62,12 @@ TEST(Optimiser, DeadStoreRules) {
             << i;
     EXPECT_FALSE(contains(wide.code, "store_local 30\n")) << "30 is dead after its load";
 }
+
+TEST(Optimiser, PopUnderMergesOnlyWhileTheCountFitsAByte) {
+    std::string call = "function f() { g(";
+    for (int i = 0; i < 125; i++) call += (i ? ",0" : "0");
+    call += "); }";
+    CodeListing l = compile_listing(call, COMPILE_PASS_PUSH_POP);
+    EXPECT_TRUE(contains(l.code, "pop_under 127\npop\n")) << l.code;
+    EXPECT_EQ(l.stack_fault, "");
+}
