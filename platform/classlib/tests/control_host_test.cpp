@@ -36,8 +36,11 @@ class ControlHosting : public ::testing::Test {
     classlib::WindowCreateArgs args;
     args.title = L"control host test";
     args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    args.x = 40;
-    args.y = 40;
+    // Top-most, away from the corner where other GUI tests on the same
+    // display put their windows, so the screenshot sees ours.
+    args.ex_style = WS_EX_TOPMOST;
+    args.x = 560;
+    args.y = 400;
     args.width = 420;
     args.height = 320;
     ASSERT_TRUE(frame_.Create(args));
@@ -174,7 +177,7 @@ TEST_F(ControlHosting, CreatedFromTheControlFileAndShowsTheMovie) {
   PlayStandardMovieThrough(L"<string>answer</string>");
 
   // The control follows the frame's size.
-  SetWindowPos(frame_.hwnd(), nullptr, 40, 40, 500, 380, SWP_NOZORDER);
+  SetWindowPos(frame_.hwnd(), nullptr, 500, 360, 480, 360, SWP_NOZORDER);
   RECT frame_client = frame_.ClientRect(), control_rect;
   GetClientRect(control, &control_rect);
   EXPECT_EQ(frame_client.right, control_rect.right);
