@@ -74,6 +74,12 @@ uint32_t call_count(ScriptVM* vm, ScriptValue* sp, ScriptValue* fp, const uint32
     return (uint32_t)count.u.i;
 }
 
+// Once exhausted, the budget stays exhausted for later runs too.
+[[noreturn]] void budget_exhausted(ScriptVM* vm, ScriptValue* sp, const uint32_t* pc) {
+    vm->jump_budget = 1;
+    raise_at(vm, sp, pc, "hook break 0");
+}
+
 void collect(ScriptVM* vm, ScriptValue* fp, ScriptValue* sp, const uint32_t* pc) {
     vm->sp = sp;
     vm->resume_position = pc;
@@ -146,6 +152,11 @@ struct RunGuard {
 #define CHECK_GC() \
     if (vm->heap.bytes_in_use >= vm->heap.threshold) collect(vm, fp, sp, pc)
 #define PUSH(v) (*sp-- = (v))
+#define TAKE_JUMP(offset)                                                          \
+    do {                                                                           \
+        if ((offset) < 0 && --vm->jump_budget == 0) budget_exhausted(vm, sp, pc);         \
+        pc += (offset);                                                            \
+    } while (0)
 #define TOP sp[1]
 #define SECOND sp[2]
 
@@ -443,29 +454,29 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
 
         op_JUMP_TRUE_BOOL: {
             int32_t offset = OPERAND();
-            if ((uint32_t)(*++sp).u.bits != 0) pc += offset;
+            if ((uint32_t)(*++sp).u.bits != 0) TAKE_JUMP(offset);
             DISPATCH();
         }
         op_JUMP_FALSE_BOOL: {
             int32_t offset = OPERAND();
-            if ((uint32_t)(*++sp).u.bits == 0) pc += offset;
+            if ((uint32_t)(*++sp).u.bits == 0) TAKE_JUMP(offset);
             DISPATCH();
         }
         op_JUMP: {
             int32_t offset = OPERAND();
-            pc += offset;
+            TAKE_JUMP(offset);
             DISPATCH();
         }
         op_JUMP_TRUE: {
             int32_t offset = OPERAND();
             const ScriptValue& v = *++sp;
-            if (v.tag != TagAtom && value_to_boolean(vm, v)) pc += offset;
+            if (v.tag != TagAtom && value_to_boolean(vm, v)) TAKE_JUMP(offset);
             DISPATCH();
         }
         op_JUMP_FALSE: {
             int32_t offset = OPERAND();
             const ScriptValue& v = *++sp;
-            if (v.tag != TagAtom && !value_to_boolean(vm, v)) pc += offset;
+            if (v.tag != TagAtom && !value_to_boolean(vm, v)) TAKE_JUMP(offset);
             DISPATCH();
         }
 
