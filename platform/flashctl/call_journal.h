@@ -15,15 +15,19 @@ class CallJournal {
   bool enabled() const { return !path_.empty(); }
 
   // Writes "name(arg, arg, ...)". Texts are quoted; a null BSTR shows as null.
+  // Never throws: a line that cannot be built is dropped.
   template <typename... Args>
-  void Log(const wchar_t* name, const Args&... args) {
+  void Log(const wchar_t* name, const Args&... args) noexcept {
     if (!enabled()) return;
-    std::wstring line = name;
-    line += L'(';
-    int index = 0;
-    ((line += (index++ ? L", " : L""), Append(&line, args)), ...);
-    line += L')';
-    Write(line);
+    try {
+      std::wstring line = name;
+      line += L'(';
+      int index = 0;
+      ((line += (index++ ? L", " : L""), Append(&line, args)), ...);
+      line += L')';
+      Write(line);
+    } catch (...) {
+    }
   }
 
  private:

@@ -52,7 +52,6 @@ void RegisterControlWindowClass(HINSTANCE module) {
 void UnregisterControlWindowClass(HINSTANCE module) { UnregisterClassW(kWindowClass, module); }
 
 FlashControl::FlashControl() : events_(static_cast<IConnectionPointContainer*>(this), flash::kEventsId) {
-  ModuleAddRef();
   wchar_t version[16];
   DWORD n = GetEnvironmentVariableW(L"QV_FLASHCTL_VERSION", version, 16);
   if (n > 0 && n < 16) {
@@ -65,6 +64,7 @@ FlashControl::FlashControl() : events_(static_cast<IConnectionPointContainer*>(t
   texts_[L"AllowScriptAccess"] = L"always";
   texts_[L"AllowNetworking"] = L"all";
   texts_[L"AllowFullScreen"] = L"false";
+  ModuleAddRef();  // last: nothing after it can fail
   journal_.Log(L"create", major_version_);
 }
 
@@ -324,6 +324,11 @@ LRESULT FlashControl::HandleWindowMessage(HWND wnd, UINT msg, WPARAM wparam, LPA
       return 0;
     case WM_MOUSEACTIVATE:
       return MA_ACTIVATE;
+    case WM_NCDESTROY:
+      // Destroyed from outside (with its container): forget the window.
+      if (wnd == wnd_) wnd_ = nullptr;
+      SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+      return DefWindowProcW(wnd, msg, wparam, lparam);
     default:
       return DefWindowProcW(wnd, msg, wparam, lparam);
   }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "com_guard.h"
 #include "flash_control.h"
 #include "module.h"
 
@@ -44,11 +45,12 @@ class ClassFactory final : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    FlashControl* control = new (std::nothrow) FlashControl();
-    if (!control) return E_OUTOFMEMORY;
-    HRESULT hr = control->QueryInterface(iid, out);
-    control->Release();
-    return hr;
+    return classlib::ComGuard([&] {
+      FlashControl* control = new FlashControl();
+      HRESULT hr = control->QueryInterface(iid, out);
+      control->Release();
+      return hr;
+    });
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     lock ? ModuleAddRef() : ModuleRelease();
