@@ -11,6 +11,13 @@ void Date_Register(ScriptVM* vm);
 // script runner both call this.
 void UriGlobals_Register(ScriptVM* vm);
 
-// The engine's registration list with the core library classes that exist
-// so far: Date, Math, then the engine's basic classes in their order.
+// The core classes with a per-type slot.
+void Array_Register(ScriptVM* vm);
+void Boolean_Register(ScriptVM* vm);
+void Function_Register(ScriptVM* vm);
+void Number_Register(ScriptVM* vm);
+void String_Register(ScriptVM* vm);
+void Object_Register(ScriptVM* vm);
+
+// The registration list of the core library, in the engine's fixed order.
 ClassRegistrarList corelib_registrars();

@@ -1,16 +1,12 @@
 // The registration list with the core library's classes.
-#include <vector>
-
 #include "engine/corelib/corelib.h"
-#include "engine/vm/class.h"
+
+static const ClassRegistrar kCoreRegistrars[] = {
+    Date_Register,    Math_Register,   Array_Register,  Boolean_Register,
+    Function_Register, Number_Register, String_Register, Object_Register,
+};
 
 ClassRegistrarList corelib_registrars()
 {
-    static const std::vector<ClassRegistrar> list = [] {
-        std::vector<ClassRegistrar> registrars = {Date_Register, Math_Register};
-        ClassRegistrarList basic = class_basic_registrars();
-        registrars.insert(registrars.end(), basic.registrars, basic.registrars + basic.count);
-        return registrars;
-    }();
-    return ClassRegistrarList{list.data(), list.size()};
+    return ClassRegistrarList{kCoreRegistrars, sizeof kCoreRegistrars / sizeof kCoreRegistrars[0]};
 }

@@ -69,7 +69,3 @@ inline int64_t proc_arg_count(const ScriptValue* args) { return args && args[0].
 inline ScriptValue proc_arg(const ScriptValue* args, int64_t k) {
     return k >= 1 && k <= proc_arg_count(args) ? args[k] : value_undefined();
 }
-
-// The engine's own registration list: the core classes in their fixed order,
-// in the minimal form the engine needs without the core library.
-ClassRegistrarList class_basic_registrars();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/corelib/corelib.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
 #include "engine/vm/interp.h"
@@ -232,7 +233,7 @@ ScriptVM* vm_create(uint32_t stack_cells, uint32_t reserved, uint32_t user_word,
     vm->heap.threshold = kHeapThreshold;
     vm->run_procedure = vm_run_callback;
     if (registrars) vm->registrars = *registrars;
-    else vm->registrars = class_basic_registrars();
+    else vm->registrars = corelib_registrars();
     if (!vm_build(vm)) {
         vm_destroy(vm);
         return nullptr;

@@ -111,7 +111,7 @@ struct ScriptVM {
 };
 
 // Creation with the registration list the embedder supplies (null: the
-// engine's own basic classes). Null when the stack or a registrar fails.
+// core library's classes, corelib_registrars()). Null when the stack or a registrar fails.
 ScriptVM* vm_create(uint32_t stack_cells, uint32_t reserved, uint32_t user_word, uint32_t flag,
                     const ClassRegistrarList* registrars = nullptr);
 void vm_destroy(ScriptVM* vm);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/corelib/corelib.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
@@ -85,8 +86,8 @@ class ClassTest : public VmTest {
 protected:
     void SetUp() override {
         g_counters = &counters;
-        std::vector<ClassRegistrar> list(class_basic_registrars().registrars,
-                                         class_basic_registrars().registrars + class_basic_registrars().count);
+        ClassRegistrarList core = corelib_registrars();
+        std::vector<ClassRegistrar> list(core.registrars, core.registrars + core.count);
         list.push_back(register_fake);
         list.push_back(register_other);
         registrars = list;

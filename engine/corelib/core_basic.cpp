@@ -1,6 +1,7 @@
-// The core classes in the minimal form the engine needs on its own: the
-// per-type descriptors with toString and valueOf, so that conversions work
-// without the core library. The core library registers the full classes.
+// The core classes Array, Boolean, Function, Number, String and Object in
+// their first, minimal form: the per-type descriptors with toString and
+// valueOf and the two constructors the code generator relies on.
+#include "engine/corelib/corelib.h"
 #include "engine/vm/array.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
@@ -104,32 +105,24 @@ static ClassDescriptor* define_core(ScriptVM* vm, const char* name, ClassMethodP
     return cls;
 }
 
-static void register_array(ScriptVM* vm) {
+void Array_Register(ScriptVM* vm) {
     class_set_type(vm, define_core(vm, "Array", array_method, array_new_proc), TagArray);
 }
-static void register_boolean(ScriptVM* vm) {
+void Boolean_Register(ScriptVM* vm) {
     class_set_type(vm, define_core(vm, "Boolean", primitive_method, nullptr), TagBoolean);
 }
-static void register_function(ScriptVM* vm) {
+void Function_Register(ScriptVM* vm) {
     class_set_type(vm, define_core(vm, "Function", function_method, nullptr), TagFunction);
 }
-static void register_number(ScriptVM* vm) {
+void Number_Register(ScriptVM* vm) {
     ClassDescriptor* cls = define_core(vm, "Number", primitive_method, nullptr);
     class_set_type(vm, cls, TagInteger);
     class_set_type(vm, cls, TagDouble);
     class_set_type(vm, cls, TagNaN);
 }
-static void register_string(ScriptVM* vm) {
+void String_Register(ScriptVM* vm) {
     class_set_type(vm, define_core(vm, "String", primitive_method, nullptr), TagString);
 }
-static void register_object(ScriptVM* vm) {
+void Object_Register(ScriptVM* vm) {
     class_set_type(vm, define_core(vm, "Object", object_method, object_new_proc), TagObject);
-}
-
-static const ClassRegistrar kBasicRegistrars[] = {
-    register_array, register_boolean, register_function, register_number, register_string, register_object,
-};
-
-ClassRegistrarList class_basic_registrars() {
-    return ClassRegistrarList{kBasicRegistrars, sizeof kBasicRegistrars / sizeof kBasicRegistrars[0]};
 }
