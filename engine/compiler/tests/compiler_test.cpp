@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/compiler/compiler.h"
+#include "engine/vm/opcodes.h"
 #include "engine/vm/vm.h"
 
 namespace {
@@ -147,4 +150,51 @@ TEST(Compiler, OnAnInterpreterContext) {
     EXPECT_STREQ(vm->message, "");
     engine_stream_close(image);
     vm_destroy(vm);
+}
+
+// Every jump of the written code lands on an instruction of the same image,
+// and the function table's offsets start instructions.
+TEST(Compiler, WrittenJumpsLandOnInstructions) {
+    Host h;
+    bool ok;
+    std::string image = h.compile("function f(n) { var s = 0; for (var i = 0; i < n; i++) { if (i % 2) continue; s += i; }"
+                                  " try { g(); } catch (e if e) { s++; } finally { s--; } switch (s) { case 1: break; default: s = 0; }"
+                                  " return s; } x = f(10);",
+                                  0, &ok);
+    ASSERT_TRUE(ok);
+    auto le32 = [&](size_t at) {
+        return (uint32_t)(unsigned char)image[at] | (uint32_t)(unsigned char)image[at + 1] << 8 |
+               (uint32_t)(unsigned char)image[at + 2] << 16 | (uint32_t)(unsigned char)image[at + 3] << 24;
+    };
+    const unsigned char* code = (const unsigned char*)image.data() + le32(8);
+    size_t length = le32(12);
+    std::vector<bool> starts(length + 1, false);
+    std::vector<std::pair<size_t, int32_t>> jumps;
+    for (size_t p = 0; p < length;) {
+        ASSERT_TRUE(opcode_is_valid(code[p])) << p;
+        starts[p] = true;
+        const OpcodeInfo& info = opcode_info(code[p]);
+        size_t size = 1 + operand_size(info.operand);
+        ASSERT_LE(p + size, length);
+        if (info.operand == OPND_JUMP) jumps.push_back({p + size, opcode_read_operand(code + p, info.operand)});
+        p += size;
+    }
+    starts[length] = true;
+    EXPECT_FALSE(jumps.empty());
+    for (auto& jump : jumps) {
+        int64_t target = (int64_t)jump.first + jump.second;
+        ASSERT_GE(target, 0);
+        ASSERT_LE(target, (int64_t)length);
+        EXPECT_TRUE(starts[(size_t)target]) << "jump to " << target;
+    }
+    const unsigned char* table = (const unsigned char*)image.data() + le32(32);
+    uint32_t count = (uint32_t)table[0] << 24 | table[1] << 16 | table[2] << 8 | table[3];
+    EXPECT_EQ(count, 2u);
+    const unsigned char* entry = table + 4;
+    for (uint32_t i = 0; i < count; i++) {
+        entry += strlen((const char*)entry) + 1;
+        uint32_t start = (uint32_t)entry[0] << 24 | entry[1] << 16 | entry[2] << 8 | entry[3];
+        EXPECT_TRUE(start < length && starts[start]);
+        entry += 4;
+    }
 }
