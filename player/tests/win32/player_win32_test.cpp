@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "console_command.h"
+#include "dialog_helpers.h"
 #include "pack_player_win32.h"
 #include "player_paths.h"
 #include "probe_project.h"
@@ -117,6 +119,57 @@ TEST(WorkFolder, TooLongTmpFallsBackToTemp)
     SetEnvironmentVariableA("TEMP", saved_temp);
     ASSERT_TRUE(found);
     EXPECT_EQ(folder, "C:\\windows\\temp");
+}
+
+// A 32-bit top-down DIB section of the given pixels (0xRRGGBB).
+HBITMAP MakeBitmap(int width, int height, const uint32_t* pixels)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && pixels) std::memcpy(bits, pixels, sizeof(uint32_t) * width * height);
+    GdiFlush();
+    return bitmap;
+}
+
+TEST(DialogHelpers, TransparentBlitKeepsTheBackgroundWhereTheBottomLeftColourIs)
+{
+    const uint32_t red = 0xFF0000, blue = 0x0000FF, white = 0xFFFFFF;
+    const uint32_t picture[4] = {blue, red, red, white};  // bottom-left (row 1, column 0) is red
+    HBITMAP bitmap = MakeBitmap(2, 2, picture);
+    HBITMAP target_bitmap = MakeBitmap(4, 4, nullptr);
+    ASSERT_TRUE(bitmap && target_bitmap);
+    HDC screen = GetDC(nullptr);
+    HDC target = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(target, target_bitmap);
+    RECT all = {0, 0, 4, 4};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(target, &all, green);
+    SetTextColor(target, RGB(1, 2, 3));
+    SetBkColor(target, RGB(4, 5, 6));
+
+    DrawBitmapTransparent(target, all, bitmap);
+    EXPECT_EQ(GetPixel(target, 0, 0), RGB(0, 0, 255));    // blue kept
+    EXPECT_EQ(GetPixel(target, 3, 0), RGB(0, 255, 0));    // red: background shows
+    EXPECT_EQ(GetPixel(target, 0, 3), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(target, 3, 3), RGB(255, 255, 255));
+    EXPECT_EQ(GetTextColor(target), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkColor(target), RGB(4, 5, 6));
+
+    DrawBitmapStretched(target, all, bitmap);
+    EXPECT_EQ(GetPixel(target, 3, 0), RGB(255, 0, 0));
+
+    DeleteObject(green);
+    SelectObject(target, old);
+    DeleteDC(target);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(target_bitmap);
+    DeleteObject(bitmap);
 }
 
 TEST(ConsoleCommand, CollectsOutputAndClosesThePipe)
