@@ -131,3 +131,16 @@ TEST(CodeGenerator, LargeCountsFitTheirOperands) {
     params += ") {}";
     EXPECT_EQ(compile_listing(params).diagnostics, "error: line 0: syntax error: program too large\r\n");
 }
+
+// Long left-associative chains are common in generated scripts (text built
+// piece by piece); they compile, and only absurd lengths are refused.
+TEST(CodeGenerator, LongOperatorChains) {
+    std::string chain = "x = 'a'";
+    for (int i = 0; i < 3000; i++) chain += " + 'a'";
+    CodeListing ok = compile_listing(chain + ";");
+    EXPECT_FALSE(ok.failed) << ok.diagnostics;
+    std::string absurd = "x = 1";
+    for (int i = 0; i < 300000; i++) absurd += "+1";
+    CodeListing refused = compile_listing(absurd + ";");
+    EXPECT_EQ(refused.diagnostics, "error: line 0: syntax error: program nested too deeply\r\n");
+}
