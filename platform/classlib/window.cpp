@@ -127,12 +127,29 @@ LRESULT FrameWindow::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   return DefaultHandling(msg, wparam, lparam);
 }
 
+bool PreTranslateThreadMessage(MSG* msg) {
+  for (HWND h = msg->hwnd; h; h = GetParent(h)) {
+    Window* w = Window::FromHandle(h);
+    if (!w) continue;
+    try {
+      if (w->PreTranslateMessage(msg)) return true;
+    } catch (...) {
+      return false;  // dispatch it as if nobody had looked
+    }
+  }
+  return false;
+}
+
+// One queued message: offered for pre-translation, then dispatched.
+static void DispatchQueued(MSG* msg) {
+  if (PreTranslateThreadMessage(msg)) return;
+  TranslateMessage(msg);
+  DispatchMessageW(msg);
+}
+
 int RunMessageLoop() {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchQueued(&msg);
   return int(msg.wParam);
 }
 
@@ -148,8 +165,7 @@ bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms) {
         PostQuitMessage(int(msg.wParam));  // leave it for the real loop
         return done();
       }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+      DispatchQueued(&msg);
     }
   }
   return true;

@@ -41,6 +41,11 @@ class Window {
   // The object behind a window made by this class, or null.
   static Window* FromHandle(HWND hwnd);
 
+  // Offered every queued message for this window or its descendants before
+  // it is dispatched (keyboard accelerators, say); true keeps it from being
+  // dispatched. Windows nearer the target are asked first.
+  virtual bool PreTranslateMessage(MSG* msg) { return false; }
+
  protected:
   // Every message comes here first; the default is the system's handling.
   virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
@@ -82,6 +87,10 @@ class OleSession {
  private:
   HRESULT result_;
 };
+
+// Offers a queued message to the Window objects of its target and the
+// target's ancestors; true when one of them took it.
+bool PreTranslateThreadMessage(MSG* msg);
 
 // Runs the thread's message loop until WM_QUIT; answers its exit code.
 int RunMessageLoop();

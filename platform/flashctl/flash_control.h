@@ -232,7 +232,10 @@ class FlashControl final : public IShockwaveFlash,
   void Tick();
   void RunFrameActions(long frame);
   void RunGetUrl(const swf::GetUrlAction& action);
+  void FireEvent(DISPID id, const VARIANT* args, UINT count);
+  void FireLongEvent(DISPID id, long value);
   void FireFsCommand(const std::wstring& command, const std::wstring& args);
+  void LoadFlashVars();
   void FireFlashCall(const std::wstring& request, const std::wstring& reply_variable);
   long FrameOfLabel(const std::wstring& label) const;
   std::wstring MovieText(const std::string& bytes) const;
@@ -256,6 +259,7 @@ class FlashControl final : public IShockwaveFlash,
   swf::Movie movie_;
   long frame_ = 0;
   bool frame_actions_pending_ = false;  // the current frame's actions run on the next tick
+  bool load_events_pending_ = false;    // OnProgress and OnReadyStateChange of a new movie
   bool playing_ = true;
   bool loop_ = true;
 

@@ -4,6 +4,7 @@
 
 #include <oleauto.h>
 
+#include <cctype>
 #include <cwchar>
 #include <vector>
 
@@ -26,6 +27,18 @@ HRESULT ReturnText(const std::wstring& text, BSTR* out) {
 }
 
 VARIANT_BOOL Bool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+// Holds a reference while events run: a handler may drop the host's last one.
+class KeepAlive {
+ public:
+  explicit KeepAlive(FlashControl* object) : object_(object) { object_->AddRef(); }
+  ~KeepAlive() { object_->Release(); }
+  KeepAlive(const KeepAlive&) = delete;
+  KeepAlive& operator=(const KeepAlive&) = delete;
+
+ private:
+  FlashControl* object_;
+};
 
 template <typename T>
 HRESULT Return(T value, T* out) {
@@ -95,6 +108,8 @@ HRESULT FlashControl::OpenMovie(const std::wstring& given) {
   movie_loaded_ = true;
   variables_.clear();  // a new movie at level 0 starts with a fresh timeline
   target_properties_.clear();
+  LoadFlashVars();
+  load_events_pending_ = true;
   EnterFrame(0);
   RestartTimer();
   return S_OK;
@@ -124,7 +139,12 @@ void FlashControl::EnterFrame(long frame) {
 
 void FlashControl::Tick() {
   if (!movie_loaded_) return;
-  AddRef();  // an event handler may release the control
+  KeepAlive self(this);  // an event handler may release the control
+  if (load_events_pending_) {
+    load_events_pending_ = false;
+    FireLongEvent(flash::kEventProgress, 100);
+    FireLongEvent(flash::kEventReadyStateChange, 4);
+  }
   if (frame_actions_pending_) {
     frame_actions_pending_ = false;
     RunFrameActions(frame_);
@@ -144,7 +164,6 @@ void FlashControl::Tick() {
       RunFrameActions(frame_);
     }
   }
-  Release();
 }
 
 void FlashControl::RunFrameActions(long frame) {
@@ -165,19 +184,68 @@ void FlashControl::RunGetUrl(const swf::GetUrlAction& action) {
   }
 }
 
+// Events are dropped while the container has them frozen.
+void FlashControl::FireEvent(DISPID id, const VARIANT* args, UINT count) {
+  if (freeze_count_ > 0) return;
+  KeepAlive self(this);
+  events_.Fire(id, args, count);
+}
+
+void FlashControl::FireLongEvent(DISPID id, long value) {
+  journal_.Log(id == flash::kEventProgress ? L"event OnProgress" : L"event OnReadyStateChange", value);
+  VARIANT v;
+  V_VT(&v) = VT_I4;
+  V_I4(&v) = value;
+  FireEvent(id, &v, 1);
+}
+
 void FlashControl::FireFsCommand(const std::wstring& command, const std::wstring& args) {
   journal_.Log(L"event FSCommand", command, args);
-  if (freeze_count_ > 0) return;
   VARIANT v[2];
   V_VT(&v[0]) = VT_BSTR;
   V_BSTR(&v[0]) = SysAllocStringLen(command.data(), UINT(command.size()));
   V_VT(&v[1]) = VT_BSTR;
   V_BSTR(&v[1]) = SysAllocStringLen(args.data(), UINT(args.size()));
-  AddRef();
-  events_.Fire(flash::kEventFsCommand, v, 2);
-  Release();
+  FireEvent(flash::kEventFsCommand, v, 2);
   VariantClear(&v[0]);
   VariantClear(&v[1]);
+}
+
+// FlashVars ("name=value&name=value", URL-encoded UTF-8) become variables of
+// a newly loaded movie.
+void FlashControl::LoadFlashVars() {
+  const std::wstring& vars = texts_[L"FlashVars"];
+  if (vars.empty()) return;
+  int n = WideCharToMultiByte(CP_UTF8, 0, vars.data(), int(vars.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, vars.data(), int(vars.size()), &utf8[0], n, nullptr, nullptr);
+  auto decode = [](const std::string& part) {
+    std::string bytes;
+    for (size_t i = 0; i < part.size(); ++i) {
+      if (part[i] == '+') {
+        bytes += ' ';
+      } else if (part[i] == '%' && i + 2 < part.size() && isxdigit(uint8_t(part[i + 1])) &&
+                 isxdigit(uint8_t(part[i + 2]))) {
+        bytes += char(std::stoi(part.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        bytes += part[i];
+      }
+    }
+    int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring text(size_t(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), &text[0], units);
+    return text;
+  };
+  size_t start = 0;
+  while (start <= utf8.size()) {
+    size_t end = utf8.find('&', start);
+    if (end == std::string::npos) end = utf8.size();
+    std::string pair = utf8.substr(start, end - start);
+    size_t eq = pair.find('=');
+    if (eq != std::string::npos && eq > 0) variables_[decode(pair.substr(0, eq))] = decode(pair.substr(eq + 1));
+    start = end + 1;
+  }
 }
 
 // The host answers through SetReturnValue while the event runs; the reply is
@@ -188,14 +256,13 @@ void FlashControl::FireFlashCall(const std::wstring& request, const std::wstring
   VARIANT v;
   V_VT(&v) = VT_BSTR;
   V_BSTR(&v) = SysAllocStringLen(request.data(), UINT(request.size()));
-  AddRef();
+  KeepAlive self(this);
   return_value_.clear();
   ++flash_call_depth_;
-  events_.Fire(flash::kEventFlashCall, &v, 1);
+  FireEvent(flash::kEventFlashCall, &v, 1);
   --flash_call_depth_;
-  if (!reply_variable.empty()) variables_[reply_variable] = return_value_;
-  Release();
   VariantClear(&v);
+  if (!reply_variable.empty()) variables_[reply_variable] = return_value_;
 }
 
 long FlashControl::FrameOfLabel(const std::wstring& label) const {

@@ -67,6 +67,9 @@ class ControlHosting : public ::testing::Test {
     sink->On(flash::kEventFsCommand, [this](const EventArgs& args) {
       commands_.emplace_back(args.text(0), args.text(1));
     });
+    sink->On(flash::kEventReadyStateChange, [this](const EventArgs& args) {
+      commands_.emplace_back(L"(ready state)", std::to_wstring(args.number(0)));
+    });
     sink->On(flash::kEventFlashCall, [this, answer](const EventArgs& args) {
       requests_.push_back(args.text(0));
       BSTR reply = SysAllocString(answer);
@@ -92,9 +95,11 @@ class ControlHosting : public ::testing::Test {
     ASSERT_EQ(S_OK, Flash()->put_Movie(path));
     SysFreeString(path);
     ASSERT_TRUE(WaitForCommand(L"done"));
-    ASSERT_GE(commands_.size(), 2u);
-    EXPECT_EQ(L"Zelph_Run", commands_[0].first);
-    EXPECT_EQ(L"Initialize", commands_[0].second);
+    ASSERT_GE(commands_.size(), 3u);
+    EXPECT_EQ(L"(ready state)", commands_[0].first);  // loaded before the first frame runs
+    EXPECT_EQ(L"4", commands_[0].second);
+    EXPECT_EQ(L"Zelph_Run", commands_[1].first);
+    EXPECT_EQ(L"Initialize", commands_[1].second);
     ASSERT_EQ(1u, requests_.size());
     EXPECT_EQ(0u, requests_[0].find(L"<invoke name=\"hostFunction\" returntype=\"xml\">"));
     BSTR name = SysAllocString(L"reply"), value = nullptr;

@@ -200,6 +200,30 @@ TEST_F(StandIn, DrawsBackgroundAndAnOpaqueCardIntoAGivenDc) {
   EXPECT_NE(0x2080C0u, blue[centre]);
 }
 
+TEST_F(StandIn, FlashVarsBecomeVariablesOfTheLoadedMovie) {
+  ComPtr<IShockwaveFlash> flash = As<IShockwaveFlash>(flash::kInterfaceId);
+  std::wstring path = flashctl_test::ScratchPath(L"vars.swf");
+  ASSERT_TRUE(flashctl_test::WriteBytes(path, flashctl_test::StandardMovie()));
+  BSTR vars = SysAllocString(L"lang=en&greeting=hello+world%21&name=caf%C3%A9&broken=%zz&=nameless");
+  BSTR movie = SysAllocString(path.c_str());
+  ASSERT_EQ(S_OK, flash->put_FlashVars(vars));
+  ASSERT_EQ(S_OK, flash->put_Movie(movie));
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+  } expected[] = {{L"lang", L"en"}, {L"greeting", L"hello world!"}, {L"name", L"caf\u00e9"}, {L"broken", L"%zz"}};
+  for (const auto& e : expected) {
+    BSTR name = SysAllocString(e.name), value = nullptr;
+    EXPECT_EQ(S_OK, flash->GetVariable(name, &value)) << e.name;
+    EXPECT_STREQ(e.value, value) << e.name;
+    SysFreeString(name);
+    SysFreeString(value);
+  }
+  SysFreeString(vars);
+  SysFreeString(movie);
+  DeleteFileW(path.c_str());
+}
+
 TEST_F(StandIn, JournalRecordsEveryCallWithItsArguments) {
   std::wstring journal = flashctl_test::ScratchPath(L"journal.txt");
   DeleteFileW(journal.c_str());
