@@ -24,10 +24,10 @@ std::wstring RglForm::data_folder() const { return forms::app_path() + L"\\VLfil
 void RglForm::create_controls() {
   form_.create({L"Редактор базы для Velt (Вельт)", 9315, 5400, forms::BorderStyle::fixed_single, false,
                 RGB(0xE0, 0xE0, 0xE0)});
-  step1_.create(&form_, {150, 45, 3300, 480}, L"1) создайте прямоугольное выделения на карте при помощи мыши",
+  step1_.create(&form_, {150, 45, 3150, 510}, L"1) создайте прямоугольное выделения на карте при помощи мыши",
                 kStepFont);
-  step2_.create(&form_, {3600, 45, 2100, 480}, L"2) введите название места", kStepFont);
-  step3_.create(&form_, {5850, 45, 3300, 480},
+  step2_.create(&form_, {3390, 45, 1860, 510}, L"2) введите название места", kStepFont);
+  step3_.create(&form_, {5340, 45, 3810, 510},
                 L"3) Выберите файл базы или создайте новый, куда будет добавлено созданное место", kStepFont);
 
   map_frame_.create(&form_, {150, 570, 9000, 3870}, L"", false, RGB(0xFF, 0xFF, 0xFF));
@@ -35,13 +35,13 @@ void RglForm::create_controls() {
   band_.create(&map_, {0, 0, 0, 0}, RGB(0xFF, 0, 0));
   band_.set_visible(false);
 
-  name_.create(&form_, {60, 4500, 2250, 330}, L"название", true);
-  warning_.create(&form_, {2400, 4500, 1980, 480}, L"Внимание! В базе должно быть не менее 15 слов", kStepFont);
+  name_.create(&form_, {60, 4500, 1950, 330}, L"название", true);
+  warning_.create(&form_, {2070, 4500, 2340, 480}, L"Внимание! В базе должно быть не менее 15 слов", kStepFont);
   warning_.set_fore_color(RGB(0xFF, 0, 0));
-  bases_.create(&form_, {4470, 4500, 2190, 480});
-  add_.create(&form_, {6750, 4500, 1020, 390}, L"Добавить");
+  bases_.create(&form_, {4470, 4500, 1800, 480});
+  add_.create(&form_, {6330, 4500, 990, 390}, L"Добавить");
   add_.set_enabled(false);
-  create_.create(&form_, {7830, 4500, 1380, 390}, L"Создать новую базу");
+  create_.create(&form_, {7380, 4500, 1860, 390}, L"Создать новую базу");
 }
 
 void RglForm::connect_events() {

@@ -4,6 +4,7 @@
 //   quiz_probe acp             the system ANSI code page
 //   quiz_probe settext CLASS TEXT   sets the text of the first such child
 //   quiz_probe dismiss         presses OK (or Cancel) of every dialog box
+//   quiz_probe cancel          presses Cancel of every dialog box
 //   quiz_probe close TITLE     asks the top-level window with TITLE to close
 //   quiz_probe kill TITLE      ends the process of every window with TITLE
 // Output is UTF-8, one window a line: kind, class, text, left, top, right,
@@ -82,9 +83,9 @@ BOOL CALLBACK find_in_top(HWND hwnd, LPARAM param) {
   return reinterpret_cast<Search*>(param)->found == nullptr;
 }
 
-BOOL CALLBACK dismiss_dialog(HWND hwnd, LPARAM) {
+BOOL CALLBACK dismiss_dialog(HWND hwnd, LPARAM cancel) {
   if (IsWindowVisible(hwnd) && class_name(hwnd) == L"#32770") {
-    WORD id = GetDlgItem(hwnd, IDOK) ? IDOK : IDCANCEL;
+    WORD id = GetDlgItem(hwnd, IDOK) && !cancel ? IDOK : IDCANCEL;
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   }
   return TRUE;
@@ -107,6 +108,8 @@ int main() {
     SendMessageW(search.found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
   } else if (command == L"dismiss") {
     EnumWindows(dismiss_dialog, 0);
+  } else if (command == L"cancel") {
+    EnumWindows(dismiss_dialog, 1);
   } else if (command == L"close" && argc > 2) {
     HWND hwnd = FindWindowW(nullptr, argv[2]);
     if (!hwnd) return 1;
