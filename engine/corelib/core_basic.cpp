@@ -89,8 +89,10 @@ static void object_new_proc(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, Sc
     *result = value_object(object_new_with_proto(vm, cls->prototype));
 }
 
+// Array literals pass minus the element count.
 static void array_new_proc(ScriptVM* vm, ClassDescriptor*, ScriptValue* args, ScriptValue* result) {
     int64_t n = proc_arg_count(args);
+    if (n < 0) n = -n;
     array_new(result, vm, 0);
     for (int64_t i = 0; i < n; i++) array_add_element(vm, *result, args[i + 1], (uint64_t)i);
     result->u.a->length = (uint64_t)n;

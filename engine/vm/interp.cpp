@@ -65,13 +65,15 @@ ScriptValue* enter_frame(ScriptVM* vm, ScriptValue*& sp, ScriptValue* caller, co
     return fp;
 }
 
-// The argument count of a call whose callee (or receiver) is at sp[1]; the
-// arguments must lie within the calling frame's cells.
+// The number of argument cells of a call whose callee (or receiver) is at
+// sp[1]: the count, or minus the count (array literals pass -n to Array).
+// The arguments must lie within the calling frame's cells.
 uint32_t call_count(ScriptVM* vm, ScriptValue* sp, ScriptValue* fp, const uint32_t* pc) {
     const ScriptValue& count = sp[2];
-    if (count.tag != TagInteger || count.u.i < 0 || count.u.i > (fp - 4) - (sp + 2))
+    int64_t available = (fp - 4) - (sp + 2);
+    if (count.tag != TagInteger || count.u.i > available || count.u.i < -available)
         raise_at(vm, sp, pc, kUnimplemented);
-    return (uint32_t)count.u.i;
+    return (uint32_t)(count.u.i < 0 ? -count.u.i : count.u.i);
 }
 
 // Once exhausted, the budget stays exhausted for later runs too.
@@ -236,7 +238,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
         op_CALL_VALUE: {
             call_count(vm, sp, fp, pc);
         call_top:
-            uint32_t n = (uint32_t)SECOND.u.i;
+            uint32_t n = (uint32_t)(SECOND.u.i < 0 ? -SECOND.u.i : SECOND.u.i);
             ScriptValue callee = TOP;
             TOP = value_null();
             if (callee.tag == TagFunction) {

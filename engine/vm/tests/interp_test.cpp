@@ -207,8 +207,7 @@ TEST_F(InterpTest, ElementsOnStringsArraysAndObjects) {
     ScriptValue av = vm->globals[atom_intern(vm, "a")];
     EXPECT_EQ(av.u.a->length, 2u);
     EXPECT_EQ(array_lookup(vm, av, 1)->u.i, 30);
-    std::vector<std::string> expected = {"Warning: can't store a non-charactor value to string",
-                                         "Warning: using undefined property \"length\""};
+    std::vector<std::string> expected = {"Warning: can't store a non-charactor value to string"};
     EXPECT_EQ(trace, expected);
 }
 
