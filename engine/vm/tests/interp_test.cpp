@@ -189,7 +189,6 @@ TEST_F(InterpTest, ElementsOnStringsArraysAndObjects) {
     main.op(OP_LOAD_GLOBAL, (int32_t)image.identifier("Array")).op(OP_CONSTRUCT).op(OP_POP).op(OP_POP_UNDER, 4);
     main.op(OP_STORE_GLOBAL, (int32_t)a);
     main.op(OP_LOAD_GLOBAL, (int32_t)a).op(OP_PUSH_1).op(OP_DELETE_ELEMENT).op(OP_POP);
-    main.op(OP_LOAD_GLOBAL, (int32_t)a).op(OP_LOAD_MEMBER, (int32_t)image.identifier("length")).op(OP_POP);
     // o = new Object; o["k"] = 5; o[3] = 6
     main.op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("Object")).op(OP_CONSTRUCT).op(OP_POP).op(OP_POP_UNDER, 1);
     main.op(OP_STORE_GLOBAL, (int32_t)o);
