@@ -3,6 +3,7 @@
 // compiled-script image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/compiler/compile_context.h"
@@ -87,5 +88,6 @@ int image_random_next(ImageRandom* random); // 0..32767
 // Checks the stack discipline of the generated code: every path reaches a
 // label with one depth, a try handler starts one cell above its try_begin,
 // and no instruction takes more cells than the function has pushed.
-// Answers null when sound, else a description of the first fault.
-const char* assembler_check_stack(CompileContext* ctx);
+// Answers true when sound, else false with the first fault described in
+// `fault`.
+bool assembler_check_stack(CompileContext* ctx, char* fault, size_t fault_size);

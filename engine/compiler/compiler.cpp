@@ -27,7 +27,8 @@ static EngineStream* translate(CompilerHost* host, CompileContext* ctx, const ch
     uint32_t passes = host->skip_optional_passes ? 0 : (ctx->flags | COMPILE_ALL_PASSES);
     assembler_optimise(ctx, passes);
 #ifndef NDEBUG
-    if (const char* fault = assembler_check_stack(ctx))
+    char fault[256];
+    if (!assembler_check_stack(ctx, fault, sizeof fault))
         compile_error(ctx, ctx->line, "internal compiler error: %s", fault);
 #endif
     if (listing_file) write_listing(ctx, listing_file);

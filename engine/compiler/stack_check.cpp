@@ -64,14 +64,13 @@ struct FunctionCheck {
 
 } // namespace
 
-const char* assembler_check_stack(CompileContext* ctx) {
-    static char fault[256];
+bool assembler_check_stack(CompileContext* ctx, char* fault, size_t fault_size) {
     for (const Instruction* marker = ctx->first; marker;) {
         const Instruction* end = marker->next;
         while (end && end->opcode != OP_FUNCTION_START) end = end->next;
-        FunctionCheck check{marker->opcode == OP_FUNCTION_START ? marker->name : "?", end, {}, {}, fault, sizeof fault};
-        if (!check.run(marker)) return fault;
+        FunctionCheck check{marker->opcode == OP_FUNCTION_START ? marker->name : "?", end, {}, {}, fault, fault_size};
+        if (!check.run(marker)) return false;
         marker = end;
     }
-    return nullptr;
+    return true;
 }

@@ -37,7 +37,8 @@ CodeListing compile_listing(const std::string& source, uint32_t passes, uint32_t
         parse_program(&fe.ctx);
         gen_module(&fe.ctx);
         assembler_optimise(&fe.ctx, passes);
-        if (const char* fault = assembler_check_stack(&fe.ctx)) out.stack_fault = fault;
+        char fault[256];
+        if (!assembler_check_stack(&fe.ctx, fault, sizeof fault)) out.stack_fault = fault;
         for (const Instruction* i = fe.ctx.first; i; i = i->next) out.code += instruction_text(i) + "\n";
     } catch (CompileErrorRaised&) {
         out.failed = true;
