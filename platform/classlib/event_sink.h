@@ -40,7 +40,9 @@ class EventSink final : public IDispatch {
 
   void On(DISPID id, Handler handler) { handlers_[id] = std::move(handler); }
 
-  // Connects to the source's connection point for the event interface.
+  // Connects to the source's connection point for the event interface. The
+  // connection keeps the sink and the source alive: Disconnect before
+  // letting go of the source (ControlHost does so when it destroys a control).
   HRESULT Connect(IUnknown* source);
   void Disconnect();
   bool connected() const { return cookie_ != 0; }
