@@ -48,9 +48,11 @@ static std::string failure_text(const ScriptVM* vm)
     return out;
 }
 
-static bool is_runtime_error(const std::string& text)
+// Compile diagnostics always hold an "error: line N: ..." entry; anything
+// else a failed run leaves is a runtime error or an uncaught throw.
+static bool is_compile_failure(const std::string& text)
 {
-    return text.rfind("Runtime error", 0) == 0 || text.rfind("Out of memory", 0) == 0;
+    return text.rfind("error: line ", 0) == 0 || text.find("\nerror: line ") != std::string::npos;
 }
 
 RunStatus session_run_file(ScriptSession* session, const char* path, std::string* diagnostics)
@@ -60,11 +62,11 @@ RunStatus session_run_file(ScriptSession* session, const char* path, std::string
     if (answer == 1) return RUN_OK;
     *diagnostics = failure_text(vm);
     if (answer < 0) return RUN_COMPILE_FAILED;
-    if (diagnostics->empty()) {
+    if (diagnostics->empty()) {  // a compiled file that cannot be opened or loaded
         *diagnostics = std::string("cannot load the compiled script ") + path;
         return RUN_COMPILE_FAILED;
     }
-    return is_runtime_error(*diagnostics) ? RUN_RUNTIME_FAILED : RUN_COMPILE_FAILED;
+    return RUN_RUNTIME_FAILED;
 }
 
 struct ResultText {
@@ -86,7 +88,7 @@ RunStatus session_eval(ScriptSession* session, const char* source, std::string* 
     ScriptVM* vm = session->interp->vm;
     if (!interp_eval_source(session->interp, source)) {
         *diagnostics = failure_text(vm);
-        return is_runtime_error(*diagnostics) ? RUN_RUNTIME_FAILED : RUN_COMPILE_FAILED;
+        return is_compile_failure(*diagnostics) ? RUN_COMPILE_FAILED : RUN_RUNTIME_FAILED;
     }
     ResultText result{text};
     if (!interp_protected_call(session->interp, result_to_text, &result)) {
