@@ -36,20 +36,24 @@ uint32_t frame_added(const ScriptValue* fp) { return (uint32_t)(fp[-1].u.bits >>
 
 // Moves the frame, its locals and temporaries and the present argument cells
 // down by k cells and makes the k cells after the last argument undefined.
-void widen_frame(ScriptValue*& fp, ScriptValue*& sp, uint32_t k) {
+// Answers the new frame pointer; the stack pointer moves by k as well.
+// (Pointers are passed by value throughout, so the loop keeps sp, fp and pc
+// in registers.)
+ScriptValue* widen_frame(ScriptValue* fp, ScriptValue* sp, uint32_t k) {
     uint32_t present = frame_present(fp), added = frame_added(fp);
     uint32_t total = present + added;
     ScriptValue* last = fp + total;
     memmove(sp + 1 - k, sp + 1, (size_t)(last - sp) * sizeof(ScriptValue));
     fp -= k;
-    sp -= k;
     for (uint32_t i = 1; i <= k; i++) fp[total + i] = value_undefined();
     fp[-1].u.bits = ((uint64_t)(added + k) << 32) | present;
+    return fp;
 }
 
 // Builds a frame for code below sp, whose top cells are `this` and the
-// count (present cells from `this` to the last argument).
-ScriptValue* enter_frame(ScriptVM* vm, ScriptValue*& sp, ScriptValue* caller, const uint32_t* ret,
+// count (present cells from `this` to the last argument). Answers the frame
+// pointer; the new stack pointer is always fp - 4.
+ScriptValue* enter_frame(ScriptVM* vm, ScriptValue* sp, ScriptValue* caller, const uint32_t* ret,
                          const FunctionCode* code, uint32_t present) {
     size_t widening = code->argument_slots > code->widening ? code->argument_slots : code->widening;
     size_t need = 4 + (size_t)code->max_stack + widening + kFrameMargin;
@@ -60,8 +64,7 @@ ScriptValue* enter_frame(ScriptVM* vm, ScriptValue*& sp, ScriptValue* caller, co
     fp[-1].u.bits = present;
     fp[-2] = frame_link(nullptr);
     fp[-3] = frame_link(ret);
-    sp = fp - 4;
-    if (code->argument_slots > present) widen_frame(fp, sp, code->argument_slots - present);
+    if (code->argument_slots > present) fp = widen_frame(fp, fp - 4, code->argument_slots - present);
     return fp;
 }
 
@@ -121,18 +124,16 @@ bool is_heap_tag(int32_t tag) {
 
 WithList* frame_with_list(const ScriptValue* fp) { return (WithList*)fp[-2].u.p; }
 
-// Host method procedure on a receiver; the result slot is a stack cell, so
-// the collector sees it while the procedure runs.
-bool ask_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue*& sp,
+// Host method procedure on a receiver. The result goes to the free cell
+// (the slot), which the collector sees while the procedure runs; the caller
+// pushes it when the answer is true.
+bool ask_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue* slot,
                 ScriptValue* args, const uint32_t* pc) {
     if (!cls || !cls->method) return false;
-    *sp = value_undefined();
-    ScriptValue* result = sp--;
-    vm->sp = sp;
+    *slot = value_undefined();
+    vm->sp = slot - 1;
     vm->resume_position = pc;
-    if (cls->method(vm, cls, instance, atom, result, args)) return true;
-    sp++;
-    return false;
+    return cls->method(vm, cls, instance, atom, slot, args) != 0;
 }
 
 // The function to run for a name looked up in a property object chain.
@@ -175,6 +176,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
     PUSH(value_int(cells - 1));
     PUSH(this_value ? *this_value : value_null());
     ScriptValue* fp = enter_frame(vm, sp, nullptr, nullptr, code, cells + 1);
+    sp = fp - 4;
     const uint32_t* pc = code->words;
 
     // Label addresses are local to this function, so the table is filled
@@ -204,6 +206,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
                 ScriptValue fn;
                 if (target.tag == TagHostObject) {
                     if (ask_method(vm, target.u.h->descriptor, target.u.h->instance, atom, sp, proc_args, pc)) {
+                    sp--;
                         CHECK_GC();
                         DISPATCH();
                     }
@@ -213,6 +216,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
                     if (find_function(vm, target.u.o, atom, &fn)) {
                         TOP = target;
                         fp = enter_frame(vm, sp, fp, pc, fn.u.f->code, n + 2);
+                        sp = fp - 4;
                         pc = fn.u.f->code->words;
                         DISPATCH();
                     }
@@ -222,12 +226,14 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
                                                                                         : nullptr;
                 if (!cls) continue;
                 if (ask_method(vm, cls, &with->items[i], atom, sp, proc_args, pc)) {
+                    sp--;
                     CHECK_GC();
                     DISPATCH();
                 }
                 if (find_function(vm, value_own_properties(vm, target, false), atom, &fn)) {
                     TOP = target;
                     fp = enter_frame(vm, sp, fp, pc, fn.u.f->code, n + 2);
+                    sp = fp - 4;
                     pc = fn.u.f->code->words;
                     DISPATCH();
                 }
@@ -243,6 +249,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
             TOP = value_null();
             if (callee.tag == TagFunction) {
                 fp = enter_frame(vm, sp, fp, pc, callee.u.f->code, n + 2);
+                sp = fp - 4;
                 pc = callee.u.f->code->words;
                 DISPATCH();
             }
@@ -272,6 +279,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
             if (receiver.tag == TagHostObject) {
                 HostObject* h = receiver.u.h;
                 if (ask_method(vm, h->descriptor, h->instance, atom, sp, proc_args, pc)) {
+                    sp--;
                     CHECK_GC();
                     DISPATCH();
                 }
@@ -280,12 +288,14 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
                 if (object_get_property(vm, receiver.u.o, atom, &fn)) {
                     found = fn.tag == TagFunction;
                 } else if (ask_method(vm, vm->type_classes[TagObject], &sp[1], atom, sp, proc_args, pc)) {
+                    sp--;
                     CHECK_GC();
                     DISPATCH();
                 }
             } else if (receiver.tag == TagBoolean || value_is_numeric(receiver) || receiver.tag == TagString ||
                        receiver.tag == TagArray || receiver.tag == TagFunction) {
                 if (ask_method(vm, vm->type_classes[receiver.tag], &sp[1], atom, sp, proc_args, pc)) {
+                    sp--;
                     CHECK_GC();
                     DISPATCH();
                 }
@@ -293,6 +303,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
             }
             if (found) {
                 fp = enter_frame(vm, sp, fp, pc, fn.u.f->code, n + 2);
+                sp = fp - 4;
                 pc = fn.u.f->code->words;
                 DISPATCH();
             }
@@ -316,6 +327,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
                     function_properties(vm, ctor.u.f, object_class ? object_class->prototype : nullptr);
                 TOP = value_object(object_new_with_proto(vm, props));
                 fp = enter_frame(vm, sp, fp, pc, ctor.u.f->code, n + 2);
+                sp = fp - 4;
                 pc = ctor.u.f->code->words;
                 DISPATCH();
             }
@@ -523,7 +535,10 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
             int32_t n = OPERAND();
             sp++;
             uint32_t total = frame_present(fp) + frame_added(fp);
-            if (n > 0 && (uint32_t)n > total) widen_frame(fp, sp, (uint32_t)n - total);
+            if (n > 0 && (uint32_t)n > total) {
+                fp = widen_frame(fp, sp, (uint32_t)n - total);
+                sp -= (uint32_t)n - total;
+            }
             DISPATCH();
         }
         op_RESERVE_LOCALS: {
@@ -567,8 +582,28 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
         sp++;                                                                      \
         DISPATCH();                                                                \
     }
-        INT_BINARY(op_SUB, int_wrap_sub(a.u.i, b.u.i), value_sub)
-        INT_BINARY(op_MUL, int_wrap_mul(a.u.i, b.u.i), value_mul)
+// Integer and double operands stay in the loop; everything else converts.
+#define NUMBER_BINARY(label, int_expr, double_expr, slow)                          \
+    label : {                                                                      \
+        ScriptValue& a = SECOND;                                                   \
+        const ScriptValue& b = TOP;                                                \
+        double x, y;                                                               \
+        if (a.tag == TagInteger && b.tag == TagInteger) {                          \
+            a.u.i = int_expr;                                                      \
+        } else if (value_number_pair(a, b, &x, &y)) {                              \
+            a = double_expr;                                                       \
+        } else {                                                                   \
+            SAVE();                                                                \
+            ScriptValue r;                                                         \
+            slow(vm, a, b, &r);                                                    \
+            a = r;                                                                 \
+        }                                                                          \
+        sp++;                                                                      \
+        DISPATCH();                                                                \
+    }
+        NUMBER_BINARY(op_SUB, int_wrap_sub(a.u.i, b.u.i), value_double(x - y), value_sub)
+        NUMBER_BINARY(op_MUL, int_wrap_mul(a.u.i, b.u.i), number_multiply(x, y), value_mul)
+#undef NUMBER_BINARY
         INT_BINARY(op_BIT_AND, a.u.i & b.u.i, value_bit_and)
         INT_BINARY(op_BIT_OR, a.u.i | b.u.i, value_bit_or)
         INT_BINARY(op_BIT_XOR, a.u.i ^ b.u.i, value_bit_xor)
@@ -579,8 +614,14 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
         op_ADD: {
             ScriptValue& a = SECOND;
             const ScriptValue& b = TOP;
+            double x, y;
             if (a.tag == TagInteger && b.tag == TagInteger) {
                 a.u.i = int_wrap_add(a.u.i, b.u.i);
+                sp++;
+                DISPATCH();
+            }
+            if (value_number_pair(a, b, &x, &y)) {
+                a = value_double(x + y);
                 sp++;
                 DISPATCH();
             }
@@ -609,6 +650,12 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
             DISPATCH();
         }
         op_DIV: {
+            double x, y;
+            if (value_number_pair(SECOND, TOP, &x, &y)) {
+                SECOND = number_divide(x, y);
+                sp++;
+                DISPATCH();
+            }
             SAVE();
             ScriptValue r;
             value_div(vm, SECOND, TOP, &r);
@@ -623,6 +670,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
         const ScriptValue& b = TOP;                                                \
         bool r;                                                                    \
         if (a.tag == TagInteger && b.tag == TagInteger) r = a.u.i int_op b.u.i;    \
+        else if (a.tag == TagDouble && b.tag == TagDouble) r = a.u.d int_op b.u.d; \
         else {                                                                     \
             SAVE();                                                                \
             r = value_relational(vm, rel, a, b);                                   \

@@ -47,18 +47,14 @@ void value_sub(ScriptVM* vm, const ScriptValue& a, const ScriptValue& b, ScriptV
 void value_mul(ScriptVM* vm, const ScriptValue& a, const ScriptValue& b, ScriptValue* out) {
     ScriptValue x, y;
     if (!numeric_pair(vm, a, b, &x, &y, out)) return;
-    if ((is_infinite(x) && is_zero(y)) || (is_zero(x) && is_infinite(y))) *out = value_nan();
-    else if (x.tag == TagInteger && y.tag == TagInteger) *out = value_int(int_wrap_mul(x.u.i, y.u.i));
-    else *out = value_double(as_double(x) * as_double(y));
+    if (x.tag == TagInteger && y.tag == TagInteger) *out = value_int(int_wrap_mul(x.u.i, y.u.i));
+    else *out = number_multiply(as_double(x), as_double(y));
 }
 
 void value_div(ScriptVM* vm, const ScriptValue& a, const ScriptValue& b, ScriptValue* out) {
     ScriptValue x, y;
     if (!numeric_pair(vm, a, b, &x, &y, out)) return;
-    double n = as_double(x), d = as_double(y);
-    if ((n == 0 && d == 0) || (std::isinf(n) && std::isinf(d))) *out = value_nan();
-    else if (std::isinf(n) && d == 0) *out = value_double(n);
-    else *out = value_double(n / d);
+    *out = number_divide(as_double(x), as_double(y));
 }
 
 void value_mod(ScriptVM* vm, const ScriptValue& a, const ScriptValue& b, ScriptValue* out) {

@@ -2,6 +2,8 @@
 // integer fast paths and calls these for everything else.
 #pragma once
 
+#include <cmath>
+
 #include "engine/vm/value.h"
 
 void value_add(ScriptVM* vm, const ScriptValue& a, const ScriptValue& b, ScriptValue* out);
@@ -23,6 +25,32 @@ bool value_strict_equal(const ScriptValue& a, const ScriptValue& b);
 
 enum RelationalOp { RelLess, RelGreater, RelLessEqual, RelGreaterEqual };
 bool value_relational(ScriptVM* vm, RelationalOp op, const ScriptValue& a, const ScriptValue& b);
+
+// Integers and doubles as doubles; false for any other tag (NaN included).
+inline bool value_number_pair(const ScriptValue& a, const ScriptValue& b, double* x, double* y) {
+    if (a.tag == TagDouble) *x = a.u.d;
+    else if (a.tag == TagInteger) *x = (double)a.u.i;
+    else return false;
+    if (b.tag == TagDouble) *y = b.u.d;
+    else if (b.tag == TagInteger) *y = (double)b.u.i;
+    else return false;
+    return true;
+}
+// The product of two numbers: an infinity times a zero is the NaN value; a
+// NaN double operand keeps a NaN double.
+inline ScriptValue number_multiply(double x, double y) {
+    double r = x * y;
+    if (std::isnan(r) && !std::isnan(x) && !std::isnan(y)) return value_nan();
+    return value_double(r);
+}
+// The quotient: 0/0 and infinity/infinity are the NaN value, an infinite
+// dividend over a zero divisor is the dividend.
+inline ScriptValue number_divide(double n, double d) {
+    bool n_inf = std::isinf(n), d_inf = std::isinf(d);
+    if ((n == 0 && d == 0) || (n_inf && d_inf)) return value_nan();
+    if (n_inf && d == 0) return value_double(n);
+    return value_double(n / d);
+}
 
 // Wrapping integer arithmetic without undefined behaviour.
 inline int64_t int_wrap_add(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t)b); }
