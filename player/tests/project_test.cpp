@@ -210,3 +210,34 @@ TEST(AboutPicture, WrittenOncePerRun)
 }
 
 }  // namespace
+
+// Script sources are compiled into the resource; a compiled file is taken as
+// it is; a source that does not compile, or a title given twice, stops it.
+TEST(ProjectFolder, ScriptsAreCompiledOrTakenAsTheyAre)
+{
+    ScratchFolder scratch;
+    const std::string project = scratch.path();
+    MakeDirectory(project + "scripts");
+    WriteFileBytes(project + "project.txt", Bytes("identity = Software\\Test\n"));
+    WriteFileBytes(project + "scripts" + kPathSeparator + "Initialize.zss", Bytes("var started = 1;\n"));
+    WriteFileBytes(project + "scripts" + kPathSeparator + "Other.zsc", Bytes("ZS1b-as-given"));
+
+    std::map<std::string, std::vector<uint8_t>> scripts;
+    for (const auto& item : BuildProjectFolder(project).resources)
+        if (item.type == kScriptResourceType) scripts[item.name] = DecodePackedRecordOrThrow(item.bytes.data(), item.bytes.size());
+    ASSERT_EQ(2u, scripts.size());
+    EXPECT_EQ("ZS1b", std::string(scripts["Initialize"].begin(), scripts["Initialize"].begin() + 4));
+    EXPECT_EQ(Bytes("ZS1b-as-given"), scripts["Other"]);
+
+    WriteFileBytes(project + "scripts" + kPathSeparator + "Other.zss", Bytes("var ok = 1;\n"));
+    EXPECT_THROW(BuildProjectFolder(project), std::runtime_error);
+    std::remove((project + "scripts" + kPathSeparator + "Other.zss").c_str());
+
+    WriteFileBytes(project + "scripts" + kPathSeparator + "Broken.zss", Bytes("var x = ;\n"));
+    try {
+        BuildProjectFolder(project);
+        ADD_FAILURE() << "a script that does not compile was packed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("error: line 0:")) << error.what();
+    }
+}

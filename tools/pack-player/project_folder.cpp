@@ -1,15 +1,19 @@
 #include "project_folder.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "crypto/key_derivation.h"
+#include "engine/compiler/compiler.h"
+#include "engine/vm/engine_stream.h"
 #include "file_system.h"
 #include "identity_record.h"
 #include "packed_record.h"
@@ -119,24 +123,65 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string LowerExtension(const fs::path& path)
+{
+    std::string ext = path.extension().u8string();
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// Regular files of a folder, sorted by name.
+std::vector<fs::path> FilesOf(const fs::path& folder)
+{
+    std::vector<fs::path> paths;
+    if (!fs::is_directory(folder)) return paths;
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.is_regular_file()) paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 // Files of one extension in a folder, as (title, bytes), sorted by name.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> FilesWithExtension(const fs::path& folder,
                                                                              const std::string& extension)
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> found;
-    if (!fs::is_directory(folder)) return found;
-    std::vector<fs::path> paths;
-    for (const auto& item : fs::directory_iterator(folder))
-        if (item.is_regular_file()) paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths) {
-        std::string ext = path.extension().u8string();
-        for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".zss" && extension == ".zsc")
-            throw std::runtime_error(path.u8string() + ": script sources need the compiler; give the compiled .zsc");
-        if (ext == extension) found.emplace_back(path.stem().u8string(), ReadFileBytes(path));
-    }
+    for (const auto& path : FilesOf(folder))
+        if (LowerExtension(path) == extension) found.emplace_back(path.stem().u8string(), ReadFileBytes(path));
     return found;
+}
+
+// A script source compiled into a compiled-script image, as the player's
+// start-up compiles nothing: every script resource is compiled here.
+std::vector<uint8_t> CompileScriptSource(const fs::path& path)
+{
+    char message[1024] = {};
+    char* long_diagnostics = nullptr;
+    CompilerHost host{message, sizeof message, &long_diagnostics, nullptr, false, false};
+    EngineStream* image = compile_source_file(&host, path.u8string().c_str(), COMPILE_ALL_PASSES, nullptr, nullptr);
+    std::string diagnostics = long_diagnostics ? long_diagnostics : message;
+    std::free(long_diagnostics);
+    if (!image) throw std::runtime_error(path.u8string() + " does not compile:\n" + diagnostics);
+    const uint8_t* bytes = engine_stream_bytes(image);
+    std::vector<uint8_t> result(bytes, bytes + engine_stream_length(image));
+    engine_stream_close(image);
+    return result;
+}
+
+// scripts/: sources (.zss) are compiled, compiled files (.zsc) taken as they
+// are; one resource per title, so a title given both ways is refused.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ProjectScripts(const fs::path& folder)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> scripts;
+    std::set<std::string> titles;
+    for (const auto& path : FilesOf(folder)) {
+        std::string ext = LowerExtension(path);
+        if (ext != ".zss" && ext != ".zsc") continue;
+        std::string title = path.stem().u8string();
+        if (!titles.insert(title).second) throw std::runtime_error("script " + title + " is given twice");
+        scripts.emplace_back(title, ext == ".zss" ? CompileScriptSource(path) : ReadFileBytes(path));
+    }
+    return scripts;
 }
 
 }  // namespace
@@ -207,7 +252,7 @@ ProjectBuild BuildProjectFolder(const std::string& folder)
 
     std::vector<RegionMask> masks;
     for (auto& file : FilesWithExtension(root / "masks", ".msk")) masks.push_back({file.first, std::move(file.second)});
-    auto scripts = FilesWithExtension(root / "scripts", ".zsc");
+    auto scripts = ProjectScripts(root / "scripts");
     std::vector<uint8_t> about;
     if (fs::exists(root / "about.bmp")) about = ReadFileBytes(root / "about.bmp");
     std::vector<ArchiveNode> files;

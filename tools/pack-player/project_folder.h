@@ -1,7 +1,8 @@
 // A project folder and what the writer makes of it.
 //
 //   project.txt     settings, one "name = value" per line ('#' starts a comment)
-//   scripts/*.zsc   compiled scripts, one ZELPH resource each, named by file title
+//   scripts/*.zss   script sources, compiled into one ZELPH resource each, named by
+//                   file title (a compiled .zsc is taken as it is)
 //   masks/*.msk     window-shape masks (a 32-bit length, then RGNDATA)
 //   about.bmp       optional About-box picture
 //   files/          the tree that becomes the appended archive

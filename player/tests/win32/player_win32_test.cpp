@@ -65,14 +65,6 @@ TEST(PackedPlayer, ReadsItsOwnResourcesProfileAndArchive)
     EXPECT_EQ(RunProgram("\"" + again + "\" second"), 0u);
 }
 
-TEST(PackedPlayer, ScriptSourcesAreRefusedUntilTheCompilerExists)
-{
-    ScratchFolder scratch;
-    std::string project = MakeProject(scratch.path());
-    WriteFileBytes(project + "scripts\\Main.zss", Bytes("trace('x');"));
-    EXPECT_THROW(BuildProjectFolder(project), std::runtime_error);
-}
-
 TEST(WorkFolder, CreatedUnderTmpAndRemovedWithoutFollowingLinks)
 {
     ScratchFolder base;
