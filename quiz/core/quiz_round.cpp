@@ -48,6 +48,8 @@ int mark_for_wrong(int wrong) {
   return 2;
 }
 
+std::wstring question_text(std::wstring_view name) { return std::wstring(name.substr(0, kShownNameLength)); }
+
 std::wstring end_of_round_text(int right, int wrong) {
   return L"Дано " + std::to_wstring(right) + L" правильных ответов и " + std::to_wstring(wrong) +
          L" неправильных ответов. Оценка " + std::to_wstring(mark_for_wrong(wrong));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quiz/core/place_list.h"
 
@@ -42,6 +43,9 @@ bool is_hit(const PlaceRect& rect, double x, double y);
 
 // School mark from the number of wrong answers: 5, 4, 3 or 2.
 int mark_for_wrong(int wrong);
+
+// The question for a place: at most the first 40 characters of its name.
+std::wstring question_text(std::wstring_view name);
 
 // The message at the end of a round.
 std::wstring end_of_round_text(int right, int wrong);

@@ -198,7 +198,7 @@ VeltForm::Question VeltForm::next_question() {
     return Question::failed;
   }
   place_ = place->rect;
-  question_.set_text(forms::from_ansi(place->name).substr(0, quiz::kShownNameLength));
+  question_.set_text(quiz::question_text(forms::from_ansi(place->name)));
   return Question::asked;
 }
 

@@ -26,6 +26,14 @@ TEST(QuizRound, MarkTable) {
   for (int wrong = 0; wrong <= 10; ++wrong) EXPECT_EQ(marks[wrong], quiz::mark_for_wrong(wrong)) << wrong;
 }
 
+TEST(QuizRound, QuestionShowsFortyCharacters) {
+  const std::wstring long_name = L"Острова Южная Георгия и Южные Сандвичевы острова";
+  ASSERT_GT(long_name.size(), 40u);
+  EXPECT_EQ(long_name.substr(0, 40), quiz::question_text(long_name));
+  EXPECT_EQ(L"Нил", quiz::question_text(L"Нил"));
+  EXPECT_EQ(L"", quiz::question_text(L""));
+}
+
 TEST(QuizRound, EndOfRoundText) {
   EXPECT_EQ(L"Дано 7 правильных ответов и 3 неправильных ответов. Оценка 4", quiz::end_of_round_text(7, 3));
   EXPECT_EQ(L"Дано 10 правильных ответов и 0 неправильных ответов. Оценка 5", quiz::end_of_round_text(10, 0));
