@@ -5,6 +5,7 @@
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/string.h"
+#include "engine/vm/vm.h"
 
 static double as_double(const ScriptValue& v) { return v.tag == TagInteger ? (double)v.u.i : v.u.d; }
 static bool is_zero(const ScriptValue& v) { return v.tag == TagInteger ? v.u.i == 0 : v.u.d == 0.0; }
@@ -25,6 +26,9 @@ static bool numeric_pair(ScriptVM* vm, const ScriptValue& a, const ScriptValue& 
 void value_add(ScriptVM* vm, const ScriptValue& a, const ScriptValue& b, ScriptValue* out) {
     if (a.tag == TagString || b.tag == TagString) {
         ScriptValue left = a, right = b;
+        // At most one side is converted (the other is a string already, on
+        // the caller's stack), so a collection inside a script toString
+        // cannot take the converted text.
         if (left.tag != TagString) value_to_string(vm, a, &left);
         if (right.tag != TagString) value_to_string(vm, b, &right);
         string_concat(vm, out, left.u.s, right.u.s);

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "engine/vm/debug_info.h"
 #include "engine/vm/decode.h"
 #include "engine/vm/tests/script_fixture.h"
 
@@ -194,4 +195,30 @@ TEST_F(ModuleTest, CorruptSectionsFailAtRunWithoutBinding) {
         EXPECT_EQ(vm->error_chain, nullptr);
         module_free(script);
     }
+}
+
+// A host function that records where the script called it from.
+static std::string g_where;
+static void where(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue*) {
+    uint32_t line = 99;
+    const char* file = vm_source_line(vm, &line);
+    g_where = std::string(vm_function_name_at(vm, vm->resume_position)) + "@" + (file ? file : "none") + ":" +
+              std::to_string(line);
+    *result = value_undefined();
+}
+
+TEST_F(ModuleTest, FunctionNameAndLineOfTheResumePosition) {
+    define_host_function("where", where);
+    ImageBuilder image;
+    CodeBuilder f;
+    f.op(OP_NOP).op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("where")).op(OP_CALL_VALUE);
+    f.op(OP_RETURN_TOP);
+    image.function("f", f);
+    CodeBuilder main;
+    main.op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("f")).op(OP_CALL_VALUE).op(OP_HALT);
+    image.function(".main", main);
+    image.debug_file("w.zss");
+    image.debug_line(1, 12);  // the instruction after the nop starts line 12
+    ASSERT_EQ(run(image), 1) << vm->message;
+    EXPECT_EQ(g_where, "f@w.zss:12");
 }

@@ -93,3 +93,24 @@ TEST_F(InterpApiTest, RunFileChoosesByExtensionOrMagic) {
     EXPECT_EQ(interp_run_file(interp, "qv_no_such_file.zss"), -1);
     remove(src);
 }
+
+// Every check collects: anything a running script or a conversion still
+// needs must be reachable from the roots at every check.
+TEST_F(InterpApiTest, CollectingAtEveryCheckKeepsLiveValues) {
+    vm->collect_at_every_check = true;
+    vm->heap.threshold = 0;
+    const char* source =
+        "function Node(v, next) { this.v = v; this.next = next; }\n"
+        "function T() { this.toString = function () { return 'obj' + 1; }; }\n"
+        "var list = null;\n"
+        "for (var i = 0; i < 300; i++) list = new Node('n' + i, list);\n"
+        "var s = ''; var t = new T();\n"
+        "for (var j = 0; j < 50; j++) s = s + t + j;\n"
+        "var count = 0; for (var p = list; p != null; p = p.next) count++;\n"
+        "count + ':' + list.v + ':' + s";
+    ASSERT_EQ(interp_eval_source(interp, source), 1) << vm->message;
+    std::string expected = "300:n299:";
+    for (int j = 0; j < 50; j++) expected += "obj1" + std::to_string(j);
+    EXPECT_EQ(text(vm->result), expected);
+    EXPECT_GT(vm->heap.collections, 300u);
+}
