@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/compiler/compile_context.h"
 #include "engine/vm/opcodes.h"
@@ -84,6 +85,14 @@ struct ImageRandom {
     uint32_t state;
 };
 int image_random_next(ImageRandom* random); // 0..32767
+
+// The assembly listing: "; -*- asm -*-", then one line per record; with
+// `with_source` the source lines (read again from the rewound source stream)
+// are shown as comments before their code.
+void assembler_write_listing(CompileContext* ctx, EngineStream* out, bool with_source);
+// One record as listing text ("store_local 3", "jump L4", "L4:").
+void listing_instruction_text(const Instruction* instruction, std::string& out);
+void listing_literal_text(const LiteralText* text, std::string& out);
 
 // Checks the stack discipline of the generated code: every path reaches a
 // label with one depth, a try handler starts one cell above its try_begin,

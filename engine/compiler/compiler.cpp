@@ -12,10 +12,10 @@
 #include "engine/compiler/scope.h"
 
 static void write_listing(CompileContext* ctx, const char* listing_file) {
-    if (ctx->flags & COMPILE_REWIND_FOR_LISTING) engine_stream_rewind(ctx->source);
+    bool with_source = (ctx->flags & COMPILE_REWIND_FOR_LISTING) && engine_stream_rewind(ctx->source);
     EngineStream* listing = engine_stream_open(listing_file, STREAM_WRITE_FILE);
     if (!listing) return;
-    engine_stream_print(listing, "s", "; -*- asm -*-\r\n");
+    assembler_write_listing(ctx, listing, with_source);
     engine_stream_close(listing);
 }
 

@@ -9,24 +9,9 @@
 #include "engine/compiler/tests/front_end_fixture.h"
 
 static std::string instruction_text(const Instruction* i) {
-    char buf[64];
-    if (i->opcode == OP_FUNCTION_START) return std::string("function ") + i->name;
-    if (i->opcode == OP_LABEL) {
-        snprintf(buf, sizeof buf, "L%lld:", (long long)i->integer);
-        return buf;
-    }
-    std::string text = opcode_name(i->opcode);
-    switch (i->operand_kind) {
-    case OPERAND_INT:
-        if (i->opcode == OP_PUSH_CONST) return text + " " + std::to_string(i->integer) + "L";
-        return text + " " + std::to_string(i->integer);
-    case OPERAND_NAME: return text + " " + i->name;
-    case OPERAND_DOUBLE: snprintf(buf, sizeof buf, " %g", i->number); return text + buf;
-    case OPERAND_STRING: return text + " '" + literal_ascii(i->text) + "'";
-    case OPERAND_REGEX: return text + " /" + literal_ascii(&i->regex->pattern) + "/";
-    case OPERAND_LABEL: snprintf(buf, sizeof buf, " L%lld", (long long)i->label->integer); return text + buf;
-    default: return text;
-    }
+    std::string text;
+    listing_instruction_text(i, text);
+    return text;
 }
 
 CodeListing compile_listing(const std::string& source, uint32_t passes, uint32_t flags) {

@@ -111,13 +111,15 @@ TEST(Compiler, FilesListingOutputAndDebugLines) {
     std::string source_path = dir + "compiler_source.zss", listing = dir + "compiler.lst",
                 output = dir + "compiler.zsc";
     { std::ofstream(source_path, std::ios::binary) << "x = 1;\ny = 2;\n"; }
-    EngineStream* image =
-        compile_source_file(&h.host, source_path.c_str(), COMPILE_DEBUG_INFO, listing.c_str(), output.c_str());
+    EngineStream* image = compile_source_file(
+        &h.host, source_path.c_str(), COMPILE_DEBUG_INFO | COMPILE_REWIND_FOR_LISTING, listing.c_str(), output.c_str());
     ASSERT_NE(image, nullptr) << h.message;
     std::string bytes((const char*)engine_stream_bytes(image), engine_stream_length(image));
     engine_stream_close(image);
     EXPECT_EQ(read_file(output), bytes);
-    EXPECT_EQ(read_file(listing), "; -*- asm -*-\r\n");
+    EXPECT_EQ(read_file(listing), "; -*- asm -*-\r\n"
+                                  "; 0: x = 1;\r\nfunction .main\r\n\tpush_1\r\n\tstore_global x\r\n"
+                                  "; 1: y = 2;\r\n\tpush_2\r\n\tdup\r\n\tstore_global y\r\n");
     // the debug section: the file name, then {offset after the instruction, line}
     size_t debug_offset = (unsigned char)bytes[44] | (unsigned char)bytes[45] << 8;
     std::string debug = bytes.substr(debug_offset);
@@ -157,10 +159,11 @@ TEST(Compiler, OnAnInterpreterContext) {
 TEST(Compiler, WrittenJumpsLandOnInstructions) {
     Host h;
     bool ok;
-    std::string image = h.compile("function f(n) { var s = 0; for (var i = 0; i < n; i++) { if (i % 2) continue; s += i; }"
-                                  " try { g(); } catch (e if e) { s++; } finally { s--; } switch (s) { case 1: break; default: s = 0; }"
-                                  " return s; } x = f(10);",
-                                  0, &ok);
+    std::string image =
+        h.compile("function f(n) { var s = 0; for (var i = 0; i < n; i++) { if (i % 2) continue; s += i; }"
+                  " try { g(); } catch (e if e) { s++; } finally { s--; } switch (s) { case 1: break; default: s = 0; }"
+                  " return s; } x = f(10);",
+                  0, &ok);
     ASSERT_TRUE(ok);
     auto le32 = [&](size_t at) {
         return (uint32_t)(unsigned char)image[at] | (uint32_t)(unsigned char)image[at + 1] << 8 |

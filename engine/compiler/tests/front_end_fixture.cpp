@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/compiler/assembler.h"
 #include "engine/compiler/lexer.h"
 #include "engine/compiler/parser.h"
 
@@ -22,16 +23,7 @@ std::string FrontEnd::diagnostics() const {
 
 std::string literal_ascii(const LiteralText* text) {
     std::string out;
-    for (size_t i = 0; i < text->length; i++) {
-        char16_t u = text->units[i];
-        if (u >= 32 && u < 127)
-            out += (char)u;
-        else {
-            char hex[12];
-            snprintf(hex, sizeof hex, "\\u%04X", u);
-            out += hex;
-        }
-    }
+    listing_literal_text(text, out);
     return out;
 }
 
