@@ -51,6 +51,9 @@ static int call_method0(ScriptVM* vm, const ScriptValue& receiver, uint32_t atom
 }
 
 void value_to_string(ScriptVM* vm, const ScriptValue& value, ScriptValue* out) {
+    // Arrays holding themselves, toString methods calling ToString: every
+    // level that can recurse is counted.
+    NestingGuard guard(vm);
     switch (value.tag) {
     case TagUndefined: value_static_ascii(vm, out, u"undefined"); return;
     case TagNull: value_static_ascii(vm, out, u"null"); return;

@@ -37,6 +37,22 @@ struct VmUnwind {};
 // Unlinks and frees every record above `keep` (not `keep` itself).
 void error_records_release(ScriptVM* vm, ErrorJumpRecord* keep);
 
+// Counts one level of native recursion (nested conversions); deeper than
+// kVmMaxNesting raises "stack overflow" instead of exhausting the native stack.
+class NestingGuard {
+public:
+    explicit NestingGuard(ScriptVM* vm) : vm_(vm) {
+        if (vm->nesting >= kVmMaxNesting) vm_raise_message(vm, "stack overflow");
+        vm->nesting++;
+    }
+    ~NestingGuard() { vm_->nesting--; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    ScriptVM* vm_;
+};
+
 // Runs work() as a host entry: pushes a host record, optionally clears the
 // message buffer and the result cell, catches a runtime error or uncaught
 // throw (answer 0, the message buffer holds the text), frees all records

@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "engine/vm/array.h"
+#include "engine/vm/convert.h"
 #include "engine/vm/object.h"
 #include "engine/vm/tests/script_fixture.h"
 
@@ -341,4 +344,64 @@ TEST_F(InterpTest, ConstructWithScriptFunctionUsesItsPropertyObject) {
     EXPECT_EQ(out.u.i, 3);
     EXPECT_EQ(object_get_property(vm, vm->result.u.o, atom_intern(vm, "w"), &out), 1);
     EXPECT_EQ(out.u.i, 4);
+}
+
+// Element reads: container kind against key kind.
+TEST_F(InterpTest, ElementReadMatrix) {
+    ImageBuilder image;
+    uint32_t k = image.identifier("k");
+    struct Key { const char* name; std::function<void(CodeBuilder&)> push; };
+    std::vector<Key> keys = {
+        {"int", [](CodeBuilder& c) { c.op(OP_PUSH_1); }},
+        {"double", [&](CodeBuilder& c) { c.op(OP_PUSH_CONST, (int32_t)image.dbl(1.7)); }},
+        {"string", [&](CodeBuilder& c) { c.op(OP_PUSH_CONST, (int32_t)image.string("k")); }},
+        {"atom", [&](CodeBuilder& c) { c.op(OP_PUSH_CONST, (int32_t)k); }},
+        {"null", [](CodeBuilder& c) { c.op(OP_PUSH_NULL); }},
+    };
+    // Containers: [5, 6] with a property k = 7; the string "xy"; an object
+    // with __proto__, k = 8 and second = 9 in its slots; the number 3.
+    CodeBuilder main;
+    main.op(OP_PUSH_INT, 6).op(OP_PUSH_INT, 5).op(OP_PUSH_2).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("Array"));
+    main.op(OP_CONSTRUCT).op(OP_POP).op(OP_POP_UNDER, 3).op(OP_STORE_GLOBAL, (int32_t)image.identifier("a"));
+    main.op(OP_PUSH_INT, 7).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("a")).op(OP_STORE_MEMBER, (int32_t)k);
+    main.op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("Object")).op(OP_CONSTRUCT).op(OP_POP);
+    main.op(OP_POP_UNDER, 1).op(OP_STORE_GLOBAL, (int32_t)image.identifier("o"));
+    main.op(OP_PUSH_INT, 8).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("o")).op(OP_STORE_MEMBER, (int32_t)k);
+    main.op(OP_PUSH_INT, 9).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("o")).op(OP_STORE_MEMBER,
+                                                                                 (int32_t)image.identifier("second"));
+    std::vector<std::function<void(CodeBuilder&)>> containers = {
+        [&](CodeBuilder& c) { c.op(OP_LOAD_GLOBAL, (int32_t)image.identifier("a")); },
+        [&](CodeBuilder& c) { c.op(OP_PUSH_CONST, (int32_t)image.string("xy")); },
+        [&](CodeBuilder& c) { c.op(OP_LOAD_GLOBAL, (int32_t)image.identifier("o")); },
+        [](CodeBuilder& c) { c.op(OP_PUSH_3); },
+    };
+    // Results land in consecutive elements of r.
+    main.op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("Array")).op(OP_CONSTRUCT).op(OP_POP);
+    main.op(OP_POP_UNDER, 1).op(OP_STORE_GLOBAL, (int32_t)image.identifier("r"));
+    int slot = 0;
+    for (auto& container : containers) {
+        for (auto& key : keys) {
+            container(main);
+            key.push(main);
+            main.op(OP_LOAD_ELEMENT).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("r")).op(OP_PUSH_INT, slot++);
+            main.op(OP_STORE_ELEMENT);
+        }
+    }
+    main.op(OP_LOAD_GLOBAL, (int32_t)image.identifier("r")).op(OP_HALT);
+    ASSERT_EQ(run_main(image, main), 1) << vm->message;
+    const char* expected[4][5] = {
+        // int    double  string       atom   null
+        {"6", "6", "undefined", "undefined", "undefined"},          // array (atoms and strings: not indexes)
+        {"121", "undefined", "undefined", "undefined", "undefined"},  // string: code unit 'y'
+        {"8", "undefined", "8", "8", "undefined"},  // object: slot 1 (after __proto__), name index, atom
+        {"undefined", "undefined", "undefined", "undefined", "undefined"},
+    };
+    for (int c = 0; c < 4; c++) {
+        for (int key = 0; key < 5; key++) {
+            ScriptValue* cell = array_lookup(vm, vm->result, (uint64_t)(c * 5 + key));
+            ScriptValue text;
+            value_to_string(vm, cell ? *cell : value_undefined(), &text);
+            EXPECT_EQ(text_of(text), expected[c][key]) << "container " << c << " key " << keys[key].name;
+        }
+    }
 }

@@ -222,3 +222,47 @@ TEST_F(ModuleTest, FunctionNameAndLineOfTheResumePosition) {
     ASSERT_EQ(run(image), 1) << vm->message;
     EXPECT_EQ(g_where, "f@w.zss:12");
 }
+
+static std::vector<uint8_t> from_hex(const char* hex) {
+    std::vector<uint8_t> out;
+    for (const char* p = hex; p[0] && p[1];) {
+        if (*p == ' ') {
+            p++;
+            continue;
+        }
+        out.push_back((uint8_t)std::stoi(std::string(p, 2), nullptr, 16));
+        p += 2;
+    }
+    return out;
+}
+
+// Images spelled out byte by byte, independent of the test assembler.
+TEST_F(ModuleTest, HexFixtures) {
+    struct { const char* what; const char* hex; int answer; int64_t result; } cases[] = {
+        {"push_3; halt",
+         "5A533162 00000000 38000000 02000000 01000000 3A000000 00000000 02000000 3A000000 0E000000"
+         " 03000000 48000000 00000000 FFFFFFFF 5A6A 00000001 2E6D61696E00 00000000",
+         1, 3},
+        {"random bits above the type byte, integer constant 0x0102030405060708",
+         "5A533162 00A13400 38000000 06000000 01FF7F00 3E000000 09000000 02000100 47000000 0E000000"
+         " 03000000 55000000 00000000 FFFFFFFF 6200000000 6A 03 0102030405060708"
+         " 00000001 2E6D61696E00 00000000",
+         1, 0x0102030405060708},
+        {"directory past the end", "5A533162 00000000 38000000", -1, 0},
+        {"wrong magic", "5A533161 FFFFFFFF", -1, 0},
+        {"section past the end", "5A533162 00000000 14000000 05000000 FFFFFFFF 5A6A", -1, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = from_hex(c.hex);
+        CompiledScript* script = module_load_memory(bytes.data(), bytes.size());
+        if (c.answer < 0) {
+            EXPECT_EQ(script, nullptr) << c.what;
+            module_free(script);
+            continue;
+        }
+        ASSERT_NE(script, nullptr) << c.what;
+        EXPECT_EQ(module_run(vm, script), c.answer) << c.what << ": " << vm->message;
+        EXPECT_EQ(vm->result.u.i, c.result) << c.what;
+        module_free(script);
+    }
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/compiler.h"
 #include "engine/vm/array.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/script_interp.h"
@@ -70,6 +71,11 @@ TEST_F(InterpApiTest, ScriptsEndToEnd) {
         {"7 / 2", "3.5"},
         {"var o = new Object(); o.x = 1; with (o) { x = 5; } o.x", "5"},
         {"var q = 9223372036854775807; q + 1", "-9223372036854775808"},
+        {"var a = new Array(); a[0] = a; var r; try { r = '' + a; } catch (e) { r = e; } r",
+         "Runtime error: stack overflow"},
+        {"function T() { this.toString = function () { return '' + this; }; } var r; "
+         "try { r = '' + new T(); } catch (e) { r = e; } r",
+         "object"},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
 }
@@ -92,6 +98,24 @@ TEST_F(InterpApiTest, RunFileChoosesByExtensionOrMagic) {
     EXPECT_EQ(vm->result.u.i, 42);
     EXPECT_EQ(interp_run_file(interp, "qv_no_such_file.zss"), -1);
     remove(src);
+
+    EngineStream* image = compile_source_text(vm, "6 * 8;", interp_compile_flags(interp), nullptr, nullptr);
+    ASSERT_NE(image, nullptr);
+    std::string bytes((const char*)engine_stream_bytes(image), engine_stream_length(image));
+    engine_stream_close(image);
+    struct { const char* name; std::string content; } files[] = {
+        {"qv_interp_test_image.ZSC", bytes},
+        {"qv_interp_test_image_noext", "#!/usr/bin/zelph\n" + bytes},
+    };
+    for (const auto& file : files) {
+        FILE* out = fopen(file.name, "wb");
+        fwrite(file.content.data(), 1, file.content.size(), out);
+        fclose(out);
+        vm->result = value_undefined();
+        EXPECT_EQ(interp_run_file(interp, file.name), 1) << file.name << ": " << vm->message;
+        EXPECT_EQ(vm->result.u.i, 48) << file.name;
+        remove(file.name);
+    }
 }
 
 // Every check collects: anything a running script or a conversion still
