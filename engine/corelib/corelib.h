@@ -3,6 +3,8 @@
 
 #include "engine/vm/vm.h"
 
+// NaN, Infinity and the global functions parseInt ... trace.
+void GlobalFunctions_Register(ScriptVM* vm);
 // Math (static class, seeds the shared generator with the current time).
 void Math_Register(ScriptVM* vm);
 // Date (takes the local offset from the date environment, see date_class.h).
@@ -11,6 +13,8 @@ void Date_Register(ScriptVM* vm);
 // script runner both call this.
 void UriGlobals_Register(ScriptVM* vm);
 
+// RegExp (also installs the image loader's regular-expression hook).
+void RegExp_Register(ScriptVM* vm);
 // The core classes with a per-type slot.
 void Array_Register(ScriptVM* vm);
 void Boolean_Register(ScriptVM* vm);

@@ -149,6 +149,43 @@ void array_shift_indexes(const ScriptValue& array, ScriptVM*, int32_t n) {
     rehash_entries(a);
 }
 
+void array_move_indexes(const ScriptValue& array, ScriptVM*, uint64_t from, int64_t delta) {
+    ScriptArray* a = as_array(array);
+    if (!a || delta == 0) return;
+    for (uint32_t c = 0; c < kArrayChains; c++)
+        for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
+            if (e->index >= from) e->index += (uint64_t)delta;
+    rehash_entries(a);
+}
+
+void array_reverse_indexes(const ScriptValue& array, ScriptVM*, uint64_t length) {
+    ScriptArray* a = as_array(array);
+    if (!a || length == 0) return;
+    for (uint32_t c = 0; c < kArrayChains; c++)
+        for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
+            if (e->index < length) e->index = length - 1 - e->index;
+    rehash_entries(a);
+}
+
+void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from) {
+    ScriptArray* a = as_array(array);
+    if (!a) return;
+    for (uint32_t c = 0; c < kArrayChains; c++) {
+        for (ArrayEntry** link = &a->buckets[c]; *link;) {
+            ArrayEntry* e = *link;
+            if (e->index < from) {
+                link = &e->next;
+                continue;
+            }
+            *link = e->next;
+            a->element_count--;
+            dense_set(a, e->index, nullptr);
+            heap_free(vm, e->cell);
+            heap_free(vm, e);
+        }
+    }
+}
+
 void array_copy_into(const ScriptValue& source, ScriptVM* vm, const ScriptValue& target, uint64_t offset) {
     ScriptArray* s = as_array(source);
     if (!s || !as_array(target)) return;

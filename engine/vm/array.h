@@ -32,6 +32,13 @@ void array_set_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue
 void array_remove_element(ScriptVM* vm, const ScriptValue& array, uint64_t index);
 void array_delete_index(ScriptVM* vm, const ScriptValue& array, uint64_t index);
 void array_shift_indexes(const ScriptValue& array, ScriptVM* vm, int32_t n);
+// Every entry with an index of `from` or more moves by delta (the caller
+// has removed whatever the moved entries would land on). The length stays.
+void array_move_indexes(const ScriptValue& array, ScriptVM* vm, uint64_t from, int64_t delta);
+// Every entry below `length` moves from index i to length - 1 - i.
+void array_reverse_indexes(const ScriptValue& array, ScriptVM* vm, uint64_t length);
+// Removes every entry whose index is `from` or more. The length stays.
+void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from);
 void array_copy_into(const ScriptValue& source, ScriptVM* vm, const ScriptValue& target, uint64_t offset);
 uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, ScriptVM* vm);
 void array_renumber(const ScriptValue& array, ScriptVM* vm, ScriptValue** cells, uint32_t count);

@@ -135,7 +135,7 @@ TEST(RunScript, ResultsWithAndWithoutTheOptimiser) {
 
 // Array literals pass the negated element count to the Array constructor, so
 // that [5] is one element and not an empty array of length 5.
-TEST(RunScript, DISABLED_ArrayLiterals) {
+TEST(RunScript, ArrayLiterals) {
     EXPECT_EQ(run("var a = [1, , 3]; a.length * 10 + a[2]"), "33");
     EXPECT_EQ(run("[5].length"), "1");
     EXPECT_EQ(run("var s = 0; for (var v in [5, , 7]) s += v === undefined ? 100 : v; s"), "112");

@@ -148,7 +148,7 @@ TEST_F(InterpTest, WarningsGoToTheTraceSink) {
     main.op(OP_PUSH_1).op(OP_LOAD_MEMBER, (int32_t)image.identifier("size")).op(OP_POP);
     main.op(OP_PUSH_0).op(OP_PUSH_1).op(OP_CALL_VALUE).op(OP_POP_N, 3);
     main.op(OP_PUSH_0).op(OP_PUSH_1).op(OP_CALL_MEMBER, (int32_t)image.identifier("frob")).op(OP_POP_N, 3);
-    main.op(OP_PUSH_0).op(OP_PUSH_1).op(OP_CONSTRUCT).op(OP_POP_N, 3);
+    main.op(OP_PUSH_0).op(OP_PUSH_UNDEFINED).op(OP_CONSTRUCT).op(OP_POP_N, 3);
     main.op(OP_PUSH_CONST, (int32_t)image.string("ab")).op(OP_PUSH_INT, 5).op(OP_LOAD_ELEMENT).op(OP_POP);
     main.op(OP_PUSH_1).op(OP_PUSH_CONST, (int32_t)image.string("ab")).op(OP_PUSH_0).op(OP_STORE_ELEMENT);
     main.op(OP_PUSH_1).op(OP_PUSH_CONST, (int32_t)image.string("ab")).op(OP_PUSH_NULL).op(OP_STORE_ELEMENT);

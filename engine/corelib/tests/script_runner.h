@@ -1,0 +1,66 @@
+// Runs Zelph Script source in a fresh interpreter with the core library and
+// gives the value of its last expression as text, for tables of cases.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/compiler/compiler.h"
+#include "engine/corelib/tests/test_text.h"
+#include "engine/vm/convert.h"
+#include "engine/vm/error.h"
+#include "engine/vm/module.h"
+#include "engine/vm/vm.h"
+
+struct ScriptCase {
+    const char* source;
+    const char* expected;  // the result's string form; non-ASCII units as \uXXXX
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner() : vm(vm_create(kVmDefaultStackCells, 2, 0, 0)) { vm_set_trace_sink(vm, capture, &trace); }
+    ~ScriptRunner() { vm_destroy(vm); }
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+    // "compile: ..." or "runtime: ..." with the message when it fails.
+    std::string run(const std::string& source)
+    {
+        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
+        if (!image) return std::string("compile: ") + vm->message;
+        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
+        engine_stream_close(image);
+        if (!script) return "load failed";
+        std::string out;
+        if (!module_run(vm, script)) {
+            out = std::string("runtime: ") + vm->message;
+        } else {
+            vm_host_entry(vm, false, true, [&] {
+                ScriptValue text;
+                value_to_string(vm, vm->result, &text);
+                out = A(std::u16string(text.u.s->text ? text.u.s->text : u"", text.u.s->length));
+                return 1;
+            });
+        }
+        module_free(script);
+        return out;
+    }
+
+    ScriptVM* vm;
+    std::vector<std::string> trace;
+
+private:
+    static void capture(void* user, const char* text) { static_cast<std::vector<std::string>*>(user)->push_back(text); }
+};
+
+// Runs every case in a fresh interpreter.
+inline void expect_cases(const ScriptCase* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        ScriptRunner runner;
+        EXPECT_EQ(runner.run(cases[i].source), cases[i].expected) << cases[i].source;
+    }
+}
+template <size_t N>
+void expect_cases(const ScriptCase (&cases)[N]) { expect_cases(cases, N); }
