@@ -36,15 +36,16 @@ struct ScriptObject {
     NameIndexEntry** name_index;  // 128 chain heads, null until needed
     uint32_t* index_counts;       // entries per chain
     uint32_t slot_count;
+    uint32_t slot_capacity;       // private (fills the padding before the slots)
     ObjectSlot* slots;
-    // private
-    uint32_t slot_capacity;
-    uint32_t* atom_index;  // pairs {atom + 1, slot}; 0 marks an empty bucket
+    // private: the record stays within 64 bytes (one size class)
+    uint32_t* atom_index;  // pairs of atom + 1 and slot; 0 marks an empty bucket
+    uint32_t* freed;       // stack of freed slot numbers, the last freed on top
     uint32_t atom_index_capacity;
-    uint32_t* freed;  // stack of freed slot numbers, the last freed on top
     uint32_t freed_count;
     uint32_t freed_capacity;
 };
+static_assert(sizeof(ScriptObject) <= 64, "an object record fits 64 bytes");
 
 ScriptObject* object_new(ScriptVM* vm);
 // An object whose __proto__ slot holds proto (null: no slot).
