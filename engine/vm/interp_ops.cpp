@@ -60,6 +60,10 @@ static void load_host_element(ScriptVM* vm, const ScriptValue& container, const 
         if (vm_call_method(vm, container, "Item", 2, args)) *out = vm->result;
         return;
     }
+    if (key.tag == TagInteger && vm->struct_array_element && is_class(vm, container, "StructArray")) {
+        vm->struct_array_element(vm, container.u.h, key.u.i, 0, out);
+        return;
+    }
     if (key.tag == TagString) interp_load_member(vm, container, atom_of_string(vm, key), out);
     else if (key.tag != TagInteger) vm_warn(vm, kInvalidIndex);
 }
@@ -124,6 +128,11 @@ void interp_store_element(ScriptVM* vm, const ScriptValue& container, const Scri
                           const ScriptValue& value) {
     switch (container.tag) {
     case TagHostObject:
+        if (key.tag == TagInteger && vm->struct_array_element && is_class(vm, container, "StructArray")) {
+            ScriptValue copy = value;
+            vm->struct_array_element(vm, container.u.h, key.u.i, 1, &copy);
+            return;
+        }
         if (key.tag == TagString) interp_store_member(vm, container, atom_of_string(vm, key), value);
         else if (key.tag != TagInteger) vm_warn(vm, kInvalidIndex);
         return;

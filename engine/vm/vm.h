@@ -106,6 +106,10 @@ struct ScriptVM {
     // (installed by the core library's RegExp class); answers 1 when made.
     int (*make_regexp)(ScriptVM* vm, const char16_t* pattern, uint32_t length, uint32_t flags,
                        ScriptValue* out) = nullptr;
+    // Element access of StructArray instances with an integer key (installed
+    // by the Struct classes): set 0 reads into value, 1 writes from it.
+    void (*struct_array_element)(ScriptVM* vm, HostObject* array, int64_t index, int set, ScriptValue* value) =
+        nullptr;
     int (*run_procedure)(ScriptVM* vm, const ScriptValue* this_value, const ScriptValue& callee, uint32_t cells,
                          ScriptValue* args) = nullptr;
 };

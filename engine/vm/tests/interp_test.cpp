@@ -1,3 +1,4 @@
+#include <cstring>
 #include <functional>
 
 #include "engine/vm/array.h"
@@ -404,4 +405,39 @@ TEST_F(InterpTest, ElementReadMatrix) {
             EXPECT_EQ(text_of(text), expected[c][key]) << "container " << c << " key " << keys[key].name;
         }
     }
+}
+
+static int fake_item(ScriptVM* vm, ClassDescriptor*, void*, uint32_t atom, ScriptValue* result, ScriptValue* args) {
+    if (strcmp(atom_name(vm, atom), "Item") != 0) return 0;
+    *result = value_int(proc_arg(args, 1).u.i * 2);
+    return 1;
+}
+static int64_t g_struct_store = 0;
+static void fake_struct_element(ScriptVM*, HostObject*, int64_t index, int set, ScriptValue* value) {
+    if (set) g_struct_store = index * 1000 + value->u.i;
+    else *value = value_int(index + 100);
+}
+
+TEST_F(InterpTest, ActiveXItemsAndStructArrayElements) {
+    int dummy = 0;
+    ScriptValue com, structs;
+    ClassDescriptor* com_class = class_define(vm);
+    com_class->method = fake_item;
+    class_bind_global(vm, com_class, "ActiveXObject");
+    class_bind(vm, &com, com_class, &dummy);
+    ClassDescriptor* struct_class = class_define(vm);
+    class_bind_global(vm, struct_class, "StructArray");
+    class_bind(vm, &structs, struct_class, &dummy);
+    vm->struct_array_element = fake_struct_element;
+    vm->globals[atom_intern(vm, "com")] = com;
+    vm->globals[atom_intern(vm, "structs")] = structs;
+    ImageBuilder image;
+    CodeBuilder main;
+    main.op(OP_PUSH_INT, 5).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("structs")).op(OP_PUSH_3).op(OP_STORE_ELEMENT);
+    main.op(OP_LOAD_GLOBAL, (int32_t)image.identifier("com")).op(OP_PUSH_INT, 21).op(OP_LOAD_ELEMENT);
+    main.op(OP_LOAD_GLOBAL, (int32_t)image.identifier("structs")).op(OP_PUSH_2).op(OP_LOAD_ELEMENT).op(OP_ADD);
+    main.op(OP_HALT);
+    ASSERT_EQ(run_main(image, main), 1) << vm->message;
+    EXPECT_EQ(vm->result.u.i, 42 + 102);
+    EXPECT_EQ(g_struct_store, 3005);
 }
