@@ -48,6 +48,11 @@ struct Instruction {
 
 bool opcode_is_jump(int opcode); // 37, 38, 41, 53, 55, 56
 
+// Cells the instruction reads from the top of the stack.
+inline int instruction_cells_read(const Instruction* i) {
+    return opcode_cells_read(i->opcode, i->operand_kind == OPERAND_INT ? (int32_t)i->integer : 0);
+}
+
 // ---- building the list ----
 
 Instruction* instruction_new(CompileContext* ctx, int opcode, int line);

@@ -30,13 +30,17 @@ static bool is_pseudo(const Instruction* i) { return i->opcode == OP_LABEL || i-
 
 // ---- 1. push/pop and constant conditions ----
 
-// Where a dup's copy is consumed and then popped, neither is needed.
+// Where a dup's copy is consumed and the original is then popped, neither
+// is needed. The walk gives up where an instruction would read the original
+// itself (the copy's stand-in would be gone), at calls and construction
+// (they read a count of cells), at jumps, labels and markers.
 static bool dup_walk_stops(const Instruction* i) {
     switch (i->opcode) {
     case OP_THROW_TOP:
     case OP_TRY_END:
     case OP_CONSTRUCT:
     case OP_RETURN_TOP:
+    case OP_CALL_SCOPED:
     case OP_CALL_VALUE:
     case OP_CALL_MEMBER:
     case OP_DUP: return true;
@@ -45,13 +49,16 @@ static bool dup_walk_stops(const Instruction* i) {
 }
 
 static void remove_dup_pop(CompileContext* ctx, Instruction* dup) {
-    int depth = 2;
+    int depth = 2; // the original and its copy
     for (Instruction* i = dup->next; i && !dup_walk_stops(i); i = i->next) {
+        if (depth - instruction_cells_read(i) < 1) return;
         depth += i->stack_effect;
-        if (depth <= 0) return;
-        if (depth == 1 && i->next && i->next->opcode == OP_POP) {
-            unlink(ctx, i->next);
-            unlink(ctx, dup);
+        if (depth < 1) return;
+        if (depth == 1) {
+            if (i->next && i->next->opcode == OP_POP) {
+                unlink(ctx, i->next);
+                unlink(ctx, dup);
+            }
             return;
         }
     }

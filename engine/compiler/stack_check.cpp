@@ -39,8 +39,8 @@ struct FunctionCheck {
             const OpcodeInfo& info = opcode_info(i->opcode);
             if (info.flow == FLOW_END)
                 return depth >= 1 || i->opcode == OP_THROW_TOP || fail(i, "nothing to return", depth);
+            if (depth < instruction_cells_read(i)) return fail(i, "stack underflow", depth);
             depth += i->stack_effect;
-            if (depth < 0) return fail(i, "stack underflow", depth);
             if (info.flow == FLOW_BRANCH) pending.push_back({i->label, depth});
             if (info.flow == FLOW_HANDLER) pending.push_back({i->label, depth + 1}); // the thrown value
             if (info.flow == FLOW_GOTO) {

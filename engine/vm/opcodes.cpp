@@ -36,6 +36,27 @@ int opcode_stack_effect(int op, int32_t operand) {
     return effect;
 }
 
+int opcode_cells_read(int op, int32_t operand) {
+    switch (op) {
+    case OP_USHR: case OP_SHR: case OP_SHL: case OP_BIT_XOR: case OP_BIT_OR: case OP_BIT_AND: case OP_MOD:
+    case OP_DIV: case OP_MUL: case OP_ADD: case OP_SUB: case OP_STRICT_NE: case OP_STRICT_EQ: case OP_GE:
+    case OP_LE: case OP_GT: case OP_LT: case OP_NE: case OP_EQ: case OP_DELETE_ELEMENT: case OP_NEXT_KEY:
+    case OP_LOAD_ELEMENT: case OP_STORE_MEMBER: case OP_SWAP: case OP_CALL_SCOPED: case OP_CALL_VALUE:
+    case OP_CALL_MEMBER: case OP_CONSTRUCT:
+        return 2;
+    case OP_STORE_ELEMENT: return 3;
+    case OP_ROTATE: return operand < 0 ? -operand : operand;
+    case OP_POP_UNDER: return operand + 1;
+    case OP_POP_N: return operand;
+    case OP_RESERVE_LOCALS: case OP_TRY_END: case OP_TRY_BEGIN: case OP_WITH_END: case OP_JUMP: case OP_NOP:
+    case OP_HALT: case OP_SLEEP: case OP_LOAD_SCOPED: case OP_LOAD_LOCAL: case OP_LOAD_ARG: case OP_LOAD_GLOBAL:
+    case OP_PUSH_INT: case OP_PUSH_3: case OP_PUSH_2: case OP_PUSH_1: case OP_PUSH_0: case OP_PUSH_UNDEFINED:
+    case OP_PUSH_FALSE: case OP_PUSH_TRUE: case OP_PUSH_NULL: case OP_PUSH_CONST:
+        return 0;
+    default: return 1;
+    }
+}
+
 int32_t opcode_read_operand(const uint8_t* bytes, OperandFormat format) {
     const uint8_t* p = bytes + 1;
     switch (format) {

@@ -174,6 +174,10 @@ inline int opcode_operand_size(int op) { return operand_size(opcode_info(op).ope
 // (operand ignored for the fixed effects). Meaningless for FLOW_END opcodes.
 int opcode_stack_effect(int op, int32_t operand);
 
+// Cells an instruction reads from the top of the stack (consumed or
+// replaced); calls and construction read at least their count and callee.
+int opcode_cells_read(int op, int32_t operand);
+
 // Reads the big-endian operand of the instruction at bytes[0] (the opcode).
 // The caller has checked that the whole instruction lies in the buffer.
 int32_t opcode_read_operand(const uint8_t* bytes, OperandFormat format);

@@ -106,6 +106,8 @@ TEST(CodeGenerator, StackDisciplineHoldsForEveryConstruct) {
         "x = new A(1, 2).b(3)[4]; y = new B; z = ~x, -y, !z, +x, void 0, typeof q;",
         "L: for (;;) { M: for (;;) { continue L; } }",
         "x = /ab/g; y = 1.5; z = 12345678901;",
+        "+ng++ > 5; OOO", // the dup of the postfix is read again after its copy is stored
+        "a = b; c = d = e; f.g = h[i] = j; k += l;",
     };
     for (const char* program : programs) {
         for (uint32_t passes : {0u, (uint32_t)COMPILE_ALL_PASSES}) {

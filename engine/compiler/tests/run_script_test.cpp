@@ -110,6 +110,7 @@ const ScriptCase cases[] = {
     {"logical operators keep values", "(0 || 'x') + (1 && 'y') + (null && 1)", "xynull"},
     {"do-while", "var i = 0; do { i += 2; } while (i < 7); i", "8"},
     {"bit and shift operators", "(~5) + (1 << 4) + (-16 >> 2) + (-1 >>> 60) + (6 & 3) + (6 | 3) + (6 ^ 3)", "35"},
+    {"postfix value compared", "var ng = 1; (+ng++ > 5) + ',' + ng", "false,2"},
     {"prefix and postfix", "var i = 5; var a = i++; var b = ++i; a * 100 + b * 10 + i", "577"},
     {"compound assignments", "var x = 7; x -= 2; x *= 3; x /= 5; x %= 2; x <<= 3; x >>= 1; x |= 1; x ^= 4; x &= 7; x",
      "1"},
