@@ -119,12 +119,15 @@ static void string_from_char_code(ScriptVM* vm, ScriptValue* args, ScriptValue* 
     set_text(vm, result, out);
 }
 
-static int64_t index_of(Units s, ScriptVM* vm, ScriptValue* args)
+// A script's toString may store into the receiver and move its text, so
+// the receiver's units are taken after the argument conversions.
+static int64_t index_of(const ScriptValue& self, ScriptVM* vm, ScriptValue* args)
 {
     if (proc_arg_count(args) == 0) return -1;
     TemporaryRoots roots(vm);
     ScriptValue cell;
     Units pattern = units_of(string_argument(vm, args, 1, &roots, &cell));
+    Units s = units_of(self);
     int64_t from = 0;
     integer_argument(args, 2, &from);
     if (from < 0 || (uint64_t)from > s.size()) return -1;
@@ -132,12 +135,13 @@ static int64_t index_of(Units s, ScriptVM* vm, ScriptValue* args)
     return found == Units::npos ? -1 : (int64_t)found;
 }
 
-static int64_t last_index_of(Units s, ScriptVM* vm, ScriptValue* args)
+static int64_t last_index_of(const ScriptValue& self, ScriptVM* vm, ScriptValue* args)
 {
     if (proc_arg_count(args) == 0) return -1;
     TemporaryRoots roots(vm);
     ScriptValue cell;
     Units pattern = units_of(string_argument(vm, args, 1, &roots, &cell));
+    Units s = units_of(self);
     int64_t highest = (int64_t)s.size() - (int64_t)pattern.size();
     int64_t from = highest;
     if (integer_argument(args, 2, &from) && from > highest) from = highest;
@@ -277,19 +281,20 @@ static void string_case(ScriptVM* vm, Units s, bool upper, ScriptValue* result)
         out[i] = (char16_t)(upper ? unicode_to_upper(s[i]) : unicode_to_lower(s[i]));
 }
 
-static void string_html(ScriptVM* vm, Units s, int wrapper, ScriptValue* args, ScriptValue* result)
+static void string_html(ScriptVM* vm, const ScriptValue& self, int wrapper, ScriptValue* args, ScriptValue* result)
 {
     const HtmlWrapper& w = html_wrappers[wrapper];
     TemporaryRoots roots(vm);
-    ScriptValue attribute_cell;
+    ScriptValue attribute = value_undefined();
+    if (w.open && proc_arg_count(args) > 0) string_argument(vm, args, 1, &roots, &attribute);
     std::u16string out;
     with_native_memory(vm, [&] {
         if (w.open) {
             out += w.open;
-            if (proc_arg_count(args) > 0) out += units_of(string_argument(vm, args, 1, &roots, &attribute_cell));
+            if (attribute.tag == TagString) out += units_of(attribute);
         }
         out += w.middle;
-        out += s;
+        out += units_of(self);
         out += w.close;
     });
     set_text(vm, result, out);
@@ -327,8 +332,8 @@ static void string_member(ScriptVM* vm, int member, const ScriptValue& self, Scr
             *result = value_nan();
         break;
     case STRING_CONCAT: string_concat_all(vm, s, args, result); break;
-    case STRING_INDEX_OF: *result = value_int(index_of(s, vm, args)); break;
-    case STRING_LAST_INDEX_OF: *result = value_int(last_index_of(s, vm, args)); break;
+    case STRING_INDEX_OF: *result = value_int(index_of(self, vm, args)); break;
+    case STRING_LAST_INDEX_OF: *result = value_int(last_index_of(self, vm, args)); break;
     case STRING_MATCH:
         if (regexp_instance(vm, proc_arg(args, 1), nullptr)) {
             regexp_string_match(vm, args[1], self, result);
@@ -344,7 +349,7 @@ static void string_member(ScriptVM* vm, int member, const ScriptValue& self, Scr
     case STRING_SUBSTRING: string_substring(vm, s, args, result); break;
     case STRING_TO_LOWER_CASE: string_case(vm, s, false, result); break;
     case STRING_TO_UPPER_CASE: string_case(vm, s, true, result); break;
-    default: string_html(vm, s, member - STRING_ANCHOR, args, result); break;
+    default: string_html(vm, self, member - STRING_ANCHOR, args, result); break;
     }
 }
 

@@ -114,6 +114,23 @@ TEST(StringClass, NulUnitsAreOrdinaryUnits)
     }
 }
 
+// An argument's toString that stores into the receiver (which moves its
+// text) is seen before the receiver's text is read.
+TEST(StringClass, ArgumentConversionsMayChangeTheReceiver)
+{
+    const std::string s = "var s = 'abc' + ''; var o = new Object();"
+                          "o.toString = function() { s[6] = 'z'; return 'z'; }; ";
+    const ScriptCase cases[] = {
+        {"s.indexOf(o)", "6"},
+        {"s.lastIndexOf(o)", "6"},
+        {"s.link(o)", "<A HREF=\"z\">abc   z</A>"},
+    };
+    for (const ScriptCase& c : cases) {
+        ScriptRunner runner;
+        EXPECT_EQ(runner.run(s + c.source), c.expected) << c.source;
+    }
+}
+
 TEST(StringClass, HtmlWrappers)
 {
     expect_cases({
