@@ -1,8 +1,7 @@
 // Array sort (see array_sort.h).
 #include "engine/corelib/array_sort.h"
 
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "engine/corelib/class_support.h"
@@ -10,9 +9,9 @@
 #include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
 
-// Stable bottom-up merge sort of positions; `before(a, b)` answers whether
-// b must come before a (the merge then takes b). Bounded whatever the
-// comparison answers.
+// Stable bottom-up merge sort of positions; `greater(a, b)` answers whether
+// b must come before a (the merge then takes b). It makes at most n log n
+// comparisons and stays in bounds whatever the comparisons answer.
 template <class Greater>
 static void merge_sort_positions(std::vector<uint32_t>* order, Greater&& greater)
 {
