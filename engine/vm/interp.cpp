@@ -50,6 +50,12 @@ ScriptValue* widen_frame(ScriptValue* fp, ScriptValue* sp, uint32_t k) {
     return fp;
 }
 
+// Once exhausted, the budget stays exhausted for later runs too.
+[[noreturn]] void budget_exhausted(ScriptVM* vm, ScriptValue* sp, const uint32_t* pc) {
+    vm->jump_budget = 1;
+    raise_at(vm, sp, pc, "hook break 0");
+}
+
 // Builds a frame for code below sp, whose top cells are `this` and the
 // count (present cells from `this` to the last argument). Answers the frame
 // pointer; the new stack pointer is always fp - 4.
@@ -58,6 +64,7 @@ ScriptValue* enter_frame(ScriptVM* vm, ScriptValue* sp, ScriptValue* caller, con
     size_t widening = code->argument_slots > code->widening ? code->argument_slots : code->widening;
     size_t need = 4 + (size_t)code->max_stack + widening + kFrameMargin;
     if ((size_t)(sp - vm->stack_base) < need) raise_at(vm, sp, ret, "stack overflow");
+    if (--vm->jump_budget == 0) budget_exhausted(vm, sp, ret);
     ScriptValue* fp = sp;
     fp[0] = frame_link(caller);
     fp[-1].tag = TagFrameInfo;
@@ -77,12 +84,6 @@ uint32_t call_count(ScriptVM* vm, ScriptValue* sp, ScriptValue* fp, const uint32
     if (count.tag != TagInteger || count.u.i > available || count.u.i < -available)
         raise_at(vm, sp, pc, kUnimplemented);
     return (uint32_t)(count.u.i < 0 ? -count.u.i : count.u.i);
-}
-
-// Once exhausted, the budget stays exhausted for later runs too.
-[[noreturn]] void budget_exhausted(ScriptVM* vm, ScriptValue* sp, const uint32_t* pc) {
-    vm->jump_budget = 1;
-    raise_at(vm, sp, pc, "hook break 0");
 }
 
 void collect(ScriptVM* vm, ScriptValue* fp, ScriptValue* sp, const uint32_t* pc) {

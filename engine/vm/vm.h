@@ -97,8 +97,9 @@ struct ScriptVM {
     uint32_t nesting = 0;      // active host entries and nested conversions
     uint32_t run_depth = 0;    // active interpreter runs
     bool collect_at_every_check = false;  // stress mode for tests
-    // Backward jumps left before the run stops with "hook break 0" (fuzzing
-    // and tests bound endless loops with it); UINT64_MAX means no bound.
+    // Backward jumps and script calls left before the run stops with "hook
+    // break 0" (fuzzing bounds endless loops and call trees with it);
+    // UINT64_MAX means no bound.
     uint64_t jump_budget = UINT64_MAX;
     // The run procedure in call mode: runs a function value with `this`
     // (may be null) and ProcArgs of `cells` cells; answers 1 when it ran.
