@@ -158,7 +158,8 @@ int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_
 {
     if (length > (size_t)std::numeric_limits<int32_t>::max() || start > length) return REGEX_E_UNKNOWN;
     UnitIterator base(text), first(text + start), last(text + length);
-    boost::match_results<UnitIterator> found;
+    // Kept between calls so that its sub-match storage is reused.
+    thread_local boost::match_results<UnitIterator> found;
     boost::match_flag_type flags = regex->match_flags;
     if (start > 0) flags |= boost::match_prev_avail;
     try {

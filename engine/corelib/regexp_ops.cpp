@@ -40,17 +40,33 @@ std::u16string regexp_error_line(int code)
     return line;
 }
 
-// One execution from `start` into the table.
-static bool execute_at(const Regex* regex, const char16_t* s, size_t n, size_t start, RegexMatch* table)
+// The table slots an expression can fill: group 0 and its groups.
+static int slots_of(const Regex* regex)
 {
-    return regex_execute(regex, s, n, start, table, REGEX_MAX_MATCHES) == REGEX_OK;
+    size_t slots = regex_group_count(regex) + 1;
+    return slots < (size_t)REGEX_MAX_MATCHES ? (int)slots : REGEX_MAX_MATCHES;
+}
+
+// One execution from `start` into the table. The first match of an
+// operation writes the whole table (clearing what an earlier expression
+// left beyond this one's groups); later matches of the same operation
+// write only the slots this expression has, so a loop over many matches
+// costs no more than its groups.
+static bool execute_at(const Regex* regex, const char16_t* s, size_t n, size_t start, RegexMatch* table,
+                       bool* tail_clear)
+{
+    int count = *tail_clear ? slots_of(regex) : REGEX_MAX_MATCHES;
+    bool found = regex_execute(regex, s, n, start, table, count) == REGEX_OK;
+    if (found) *tail_clear = true;
+    return found;
 }
 
 bool regexp_exec(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
                  RegexMatch* table)
 {
     size_t start = std::min<size_t>(*last_index, n);
-    if (!execute_at(regex, s, n, start, table)) {
+    bool tail_clear = false;
+    if (!execute_at(regex, s, n, start, table, &tail_clear)) {
         if (global) *last_index = 0;
         return false;
     }
@@ -80,11 +96,12 @@ void regexp_match_all(const Regex* regex, const char16_t* s, size_t n, uint32_t*
 {
     matches->clear();
     *last_index = 0;
+    bool tail_clear = false;
     // An empty match at the end raises last_index past the end: that ends
     // the loop (taking it back to the end would match there forever).
     while (*last_index <= n) {
         uint32_t before = *last_index;
-        if (!execute_at(regex, s, n, before, table)) break;
+        if (!execute_at(regex, s, n, before, table, &tail_clear)) break;
         matches->push_back(table[0]);
         *last_index = (uint32_t)table[0].end;
         if (*last_index == before) ++*last_index;
@@ -96,7 +113,8 @@ int64_t regexp_search(const Regex* regex, bool global, const char16_t* s, size_t
                       RegexMatch* table)
 {
     size_t start = std::min<size_t>(*last_index, n);
-    if (!execute_at(regex, s, n, start, table)) {
+    bool tail_clear = false;
+    if (!execute_at(regex, s, n, start, table, &tail_clear)) {
         if (global) *last_index = 0;
         return -1;
     }
@@ -141,7 +159,8 @@ void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n
     out->clear();
     size_t scan = global ? 0 : std::min<size_t>(*last_index, n);
     out->append(s, scan);
-    while (scan < n && execute_at(regex, s, n, scan, table)) {
+    bool tail_clear = false;
+    while (scan < n && execute_at(regex, s, n, scan, table, &tail_clear)) {
         size_t start = (size_t)table[0].start, end = (size_t)table[0].end;
         out->append(s + scan, start - scan);
         if (start == end) {

@@ -59,6 +59,11 @@ TEST(RegExpClass, StaticsStayInsideTheLastInput)
         {"/(d)(e)/.exec('abcde'); /zz/.exec('x'); RegExp.$1 + ',' + RegExp.lastMatch + ',' + RegExp.rightContext",
          "null,null,null"},
         {"/(d)(e)/.exec('abcde'); 'x'.search(/q/); RegExp.leftContext", "null"},
+        // A loop's first match clears the groups an earlier expression left;
+        // an operation without a match leaves the table alone.
+        {"/(a)(b)(c)(d)(e)/.exec('abcde'); 'abcde'.replace(/(b)/g, 'z'); RegExp.$1 + RegExp.$5", "bnull"},
+        {"/(a)(b)(c)(d)(e)/.exec('abcde'); 'abcde'.replace(/(x)/g, 'z'); RegExp.$1 + RegExp.$5", "ae"},
+        {"/(a)(b)(c)(d)(e)/.exec('abcde'); 'abcde'.match(/(c)/g); RegExp.$1 + RegExp.$2", "cnull"},
     });
 }
 
