@@ -537,8 +537,15 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
             sp++;
             uint32_t total = frame_present(fp) + frame_added(fp);
             if (n > 0 && (uint32_t)n > total) {
-                fp = widen_frame(fp, sp, (uint32_t)n - total);
-                sp -= (uint32_t)n - total;
+                uint32_t k = (uint32_t)n - total;
+                // Try blocks begun in this frame move with it.
+                for (ErrorJumpRecord* r = vm->error_chain; r && r->owner == &run; r = r->outer) {
+                    if (r->saved_fp != fp) continue;
+                    r->saved_fp -= k;
+                    r->saved_sp -= k;
+                }
+                fp = widen_frame(fp, sp, k);
+                sp -= k;
             }
             DISPATCH();
         }

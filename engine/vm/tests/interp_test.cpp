@@ -441,3 +441,16 @@ TEST_F(InterpTest, ActiveXItemsAndStructArrayElements) {
     EXPECT_EQ(vm->result.u.i, 42 + 102);
     EXPECT_EQ(g_struct_store, 3005);
 }
+
+TEST_F(InterpTest, WideningInsideATryKeepsTheHandlerFrame) {
+    ImageBuilder image;
+    CodeBuilder f;  // try { ensure_args 40; throw 7 } catch (e) { return e + 1 }
+    f.jump(OP_TRY_BEGIN, "catch").op(OP_PUSH_3).op(OP_ENSURE_ARGS, 40).op(OP_PUSH_INT, 7).op(OP_THROW_TOP);
+    f.label("catch").op(OP_PUSH_1).op(OP_ADD).op(OP_RETURN_TOP);
+    image.function("f", f);
+    CodeBuilder main;
+    main.op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("f")).op(OP_CALL_VALUE).op(OP_POP_UNDER, 2);
+    main.op(OP_HALT);
+    ASSERT_EQ(run_main(image, main), 1) << vm->message;
+    EXPECT_EQ(vm->result.u.i, 8);
+}
