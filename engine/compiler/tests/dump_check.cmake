@@ -1,0 +1,16 @@
+# Compiles SOURCE with zscript and compares `zscript dump` of the image with
+# EXPECTED (carriage returns ignored). EMULATOR runs Windows executables.
+execute_process(COMMAND ${EMULATOR} ${ZSCRIPT} compile ${SOURCE} -o ${IMAGE} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zscript compile ${SOURCE} failed (${status})")
+endif()
+execute_process(COMMAND ${EMULATOR} ${ZSCRIPT} dump ${IMAGE} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "zscript dump ${IMAGE} failed (${status})")
+endif()
+file(READ ${EXPECTED} expected)
+string(REPLACE "\r" "" listing "${listing}")
+string(REPLACE "\r" "" expected "${expected}")
+if(NOT listing STREQUAL expected)
+  message(FATAL_ERROR "compiled form differs from ${EXPECTED}:\n${listing}")
+endif()
