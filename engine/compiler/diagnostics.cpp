@@ -7,6 +7,9 @@
 
 // A compile never uses more native stack than this for its recursion.
 static const ptrdiff_t COMPILE_STACK_LIMIT = 384 * 1024;
+// Distances beyond this are not one stack (frames placed elsewhere, as some
+// sanitizer modes do); they are not measured.
+static const ptrdiff_t ONE_STACK = 64 * 1024 * 1024;
 
 static void write_diagnostic(CompileContext* ctx, const char* kind, int line, const char* format, va_list args) {
     char message[256];
@@ -43,5 +46,5 @@ void compile_check_stack(CompileContext* ctx) {
     char here;
     ptrdiff_t used = ctx->stack_base - &here;
     if (used < 0) used = -used;
-    if (used > COMPILE_STACK_LIMIT) compile_error(ctx, ctx->line, "syntax error: %s", "program nested too deeply");
+    if (used > COMPILE_STACK_LIMIT && used < ONE_STACK) compile_error(ctx, ctx->line, "syntax error: %s", "program nested too deeply");
 }
