@@ -14,7 +14,7 @@ constexpr int kMaxWidth = 256;
 // larger precision only appends zeros.
 constexpr int kMaxFloatPrecision = 1100;
 
-struct FormatSpec {
+struct Conversion {
     bool left = false, plus = false, space = false, alternate = false, zero = false;
     int width = 0;
     int precision = -1;
@@ -59,27 +59,27 @@ static int read_count(const char16_t* fmt, size_t length, size_t* pos, int limit
 
 // Parses the conversion after a '%' at fmt[*pos]; false when it is not one
 // we accept (the caller then copies the text literally).
-static bool parse_spec(const char16_t* fmt, size_t length, size_t* pos, FormatSpec* spec)
+static bool parse_conversion(const char16_t* fmt, size_t length, size_t* pos, Conversion* conv)
 {
     for (; *pos < length; ++*pos) {
         char16_t c = fmt[*pos];
-        if (c == u'-') spec->left = true;
-        else if (c == u'+') spec->plus = true;
-        else if (c == u' ') spec->space = true;
-        else if (c == u'#') spec->alternate = true;
-        else if (c == u'0') spec->zero = true;
+        if (c == u'-') conv->left = true;
+        else if (c == u'+') conv->plus = true;
+        else if (c == u' ') conv->space = true;
+        else if (c == u'#') conv->alternate = true;
+        else if (c == u'0') conv->zero = true;
         else break;
     }
-    spec->width = read_count(fmt, length, pos, kMaxWidth);
+    conv->width = read_count(fmt, length, pos, kMaxWidth);
     if (*pos < length && fmt[*pos] == u'.') {
         ++*pos;
-        spec->precision = read_count(fmt, length, pos, kMaxFloatPrecision);
+        conv->precision = read_count(fmt, length, pos, kMaxFloatPrecision);
     }
     if (*pos + 1 < length && fmt[*pos] == u'l' && fmt[*pos + 1] == u'l') {
-        spec->wide_integer = true;
+        conv->wide_integer = true;
         *pos += 2;
     } else if (*pos + 2 < length && fmt[*pos] == u'I' && fmt[*pos + 1] == u'6' && fmt[*pos + 2] == u'4') {
-        spec->wide_integer = true;
+        conv->wide_integer = true;
         *pos += 3;
     } else if (*pos < length && fmt[*pos] == u'l') {
         ++*pos;
@@ -87,21 +87,21 @@ static bool parse_spec(const char16_t* fmt, size_t length, size_t* pos, FormatSp
     if (*pos >= length) return false;
     char16_t c = fmt[*pos];
     if (!std::strchr("diuxXoeEfgG", c < 128 ? (char)c : '?') || c == 0) return false;
-    spec->conversion = (char)c;
+    conv->conversion = (char)c;
     ++*pos;
     return true;
 }
 
-// Pads `sign + prefix + digits` to the spec's width.
-static void append_padded(std::string* out, const FormatSpec& spec, const std::string& sign_prefix,
+// Pads `sign + prefix + digits` to the conv's width.
+static void append_padded(std::string* out, const Conversion& conv, const std::string& sign_prefix,
                           const std::string& digits, bool zero_pad_allowed)
 {
     int used = (int)(sign_prefix.size() + digits.size());
-    int pad = spec.width > used ? spec.width - used : 0;
-    if (spec.left) {
+    int pad = conv.width > used ? conv.width - used : 0;
+    if (conv.left) {
         *out += sign_prefix + digits;
         out->append(pad, ' ');
-    } else if (spec.zero && zero_pad_allowed) {
+    } else if (conv.zero && zero_pad_allowed) {
         *out += sign_prefix;
         out->append(pad, '0');
         *out += digits;
@@ -111,20 +111,20 @@ static void append_padded(std::string* out, const FormatSpec& spec, const std::s
     }
 }
 
-static std::string sign_text(bool negative, const FormatSpec& spec)
+static std::string sign_text(bool negative, const Conversion& conv)
 {
     if (negative) return "-";
-    if (spec.plus) return "+";
-    if (spec.space) return " ";
+    if (conv.plus) return "+";
+    if (conv.space) return " ";
     return "";
 }
 
-static void format_integer(std::string* out, const FormatSpec& spec, uint64_t raw)
+static void format_integer(std::string* out, const Conversion& conv, uint64_t raw)
 {
-    bool is_signed = spec.conversion == 'd' || spec.conversion == 'i';
+    bool is_signed = conv.conversion == 'd' || conv.conversion == 'i';
     bool negative = false;
     uint64_t magnitude;
-    if (spec.wide_integer) {
+    if (conv.wide_integer) {
         negative = is_signed && (int64_t)raw < 0;
         magnitude = negative ? 0 - raw : raw;
     } else {
@@ -132,18 +132,18 @@ static void format_integer(std::string* out, const FormatSpec& spec, uint64_t ra
         negative = is_signed && (int32_t)word < 0;
         magnitude = negative ? (uint64_t)(0u - word) : word;
     }
-    int base = spec.conversion == 'o' ? 8 : (spec.conversion == 'x' || spec.conversion == 'X') ? 16 : 10;
+    int base = conv.conversion == 'o' ? 8 : (conv.conversion == 'x' || conv.conversion == 'X') ? 16 : 10;
     char buffer[32];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude, base);
     std::string digits(buffer, result.ptr);
-    if (spec.conversion == 'X')
+    if (conv.conversion == 'X')
         for (char& ch : digits) ch = (char)std::toupper((unsigned char)ch);
-    if (spec.precision == 0 && magnitude == 0) digits.clear();
-    if (spec.precision > (int)digits.size()) digits.insert(0, std::min(spec.precision, kMaxWidth) - digits.size(), '0');
-    if (spec.alternate && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
-    std::string prefix = is_signed ? sign_text(negative, spec) : "";
-    if (spec.alternate && base == 16 && magnitude != 0) prefix += spec.conversion == 'X' ? "0X" : "0x";
-    append_padded(out, spec, prefix, digits, spec.precision < 0);
+    if (conv.precision == 0 && magnitude == 0) digits.clear();
+    if (conv.precision > (int)digits.size()) digits.insert(0, std::min(conv.precision, kMaxWidth) - digits.size(), '0');
+    if (conv.alternate && base == 8 && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
+    std::string prefix = is_signed ? sign_text(negative, conv) : "";
+    if (conv.alternate && base == 16 && magnitude != 0) prefix += conv.conversion == 'X' ? "0X" : "0x";
+    append_padded(out, conv, prefix, digits, conv.precision < 0);
 }
 
 // Drops trailing fraction zeros (and a bare point) from a mantissa.
@@ -169,77 +169,77 @@ static int decimal_exponent_of(const std::string& scientific)
     return std::atoi(scientific.c_str() + e + 1);
 }
 
-static std::string format_general(double magnitude, const FormatSpec& spec)
+static std::string format_general(double magnitude, const Conversion& conv)
 {
-    int precision = spec.precision < 0 ? 6 : spec.precision == 0 ? 1 : spec.precision;
+    int precision = conv.precision < 0 ? 6 : conv.precision == 0 ? 1 : conv.precision;
     std::string scientific = to_chars_text(magnitude, std::chars_format::scientific, precision - 1);
     int exponent = decimal_exponent_of(scientific);
     std::string text;
     if (exponent >= -4 && exponent < precision) {
         text = to_chars_text(magnitude, std::chars_format::fixed, precision - 1 - exponent);
-        if (!spec.alternate) strip_fraction_zeros(&text);
+        if (!conv.alternate) strip_fraction_zeros(&text);
         else if (text.find('.') == std::string::npos) text += '.';
         return text;
     }
     size_t e = scientific.find('e');
     std::string mantissa = scientific.substr(0, e);
-    if (!spec.alternate) strip_fraction_zeros(&mantissa);
+    if (!conv.alternate) strip_fraction_zeros(&mantissa);
     else if (mantissa.find('.') == std::string::npos) mantissa += '.';
     return mantissa + scientific.substr(e);
 }
 
-static std::string format_finite(double magnitude, const FormatSpec& spec)
+static std::string format_finite(double magnitude, const Conversion& conv)
 {
-    char conversion = (char)std::tolower((unsigned char)spec.conversion);
-    int precision = spec.precision < 0 ? 6 : spec.precision;
+    char conversion = (char)std::tolower((unsigned char)conv.conversion);
+    int precision = conv.precision < 0 ? 6 : conv.precision;
     std::string text;
     if (conversion == 'g') {
-        text = format_general(magnitude, spec);
+        text = format_general(magnitude, conv);
     } else if (conversion == 'e') {
         text = to_chars_text(magnitude, std::chars_format::scientific, precision);
-        if (spec.alternate && precision == 0) text.insert(text.find('e'), ".");
+        if (conv.alternate && precision == 0) text.insert(text.find('e'), ".");
     } else {
         text = to_chars_text(magnitude, std::chars_format::fixed, precision);
-        if (spec.alternate && precision == 0) text += '.';
+        if (conv.alternate && precision == 0) text += '.';
     }
-    if (std::isupper((unsigned char)spec.conversion))
+    if (std::isupper((unsigned char)conv.conversion))
         for (char& ch : text) ch = (char)std::toupper((unsigned char)ch);
     return text;
 }
 
-static void format_floating(std::string* out, const FormatSpec& spec, double value)
+static void format_floating(std::string* out, const Conversion& conv, double value)
 {
     bool negative = std::signbit(value);
     double magnitude = std::fabs(value);
-    bool upper = std::isupper((unsigned char)spec.conversion);
+    bool upper = std::isupper((unsigned char)conv.conversion);
     if (std::isnan(value) || std::isinf(value)) {
         std::string word = std::isnan(value) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-        append_padded(out, spec, sign_text(negative, spec), word, false);
+        append_padded(out, conv, sign_text(negative, conv), word, false);
         return;
     }
-    append_padded(out, spec, sign_text(negative, spec), format_finite(magnitude, spec), true);
+    append_padded(out, conv, sign_text(negative, conv), format_finite(magnitude, conv), true);
 }
 
 // Formats one accepted conversion; false when the argument area is used up.
-static bool format_conversion(std::string* out, const FormatSpec& spec, ArgumentArea* area)
+static bool format_conversion(std::string* out, const Conversion& conv, ArgumentArea* area)
 {
-    if (std::strchr("diuxXo", spec.conversion)) {
+    if (std::strchr("diuxXo", conv.conversion)) {
         uint64_t raw;
         uint32_t word;
-        if (spec.wide_integer) {
+        if (conv.wide_integer) {
             if (!take_quad(area, &raw)) return false;
         } else {
             if (!take_word(area, &word)) return false;
             raw = word;
         }
-        format_integer(out, spec, raw);
+        format_integer(out, conv, raw);
         return true;
     }
     uint64_t bits;
     if (!take_quad(area, &bits)) return false;
     double value;
     std::memcpy(&value, &bits, sizeof value);
-    format_floating(out, spec, value);
+    format_floating(out, conv, value);
     return true;
 }
 
@@ -275,9 +275,9 @@ std::u16string number_format(const char16_t* fmt, size_t length, uint64_t payloa
             continue;
         }
         size_t start = pos++;
-        FormatSpec spec;
+        Conversion conv;
         piece.clear();
-        if (parse_spec(fmt, length, &pos, &spec) && format_conversion(&piece, spec, &area)) {
+        if (parse_conversion(fmt, length, &pos, &conv) && format_conversion(&piece, conv, &area)) {
             append_ascii(&out, piece);
         } else {
             // Not a conversion we accept: the '%' stands for itself and the

@@ -46,7 +46,7 @@ struct FontSpec {
 class Font {
  public:
   Font() = default;
-  explicit Font(const FontSpec& spec);
+  explicit Font(const FontSpec& font);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;

@@ -2,14 +2,14 @@
 
 namespace forms {
 
-Font::Font(const FontSpec& spec) {
+Font::Font(const FontSpec& font) {
   LOGFONTW lf{};
-  lf.lfHeight = -MulDiv(spec.points, screen_dpi(), 72);
-  lf.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-  lf.lfUnderline = spec.underline;
+  lf.lfHeight = -MulDiv(font.points, screen_dpi(), 72);
+  lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfUnderline = font.underline;
   lf.lfCharSet = RUSSIAN_CHARSET;
   lf.lfQuality = DEFAULT_QUALITY;
-  lstrcpynW(lf.lfFaceName, spec.face, LF_FACESIZE);
+  lstrcpynW(lf.lfFaceName, font.face, LF_FACESIZE);
   font_ = CreateFontIndirectW(&lf);
 }
 
