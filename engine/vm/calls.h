@@ -2,6 +2,10 @@
 // answer says whether the call completed, the value is in vm->result, and
 // the stack pointer is the same afterwards. `cells` counts the ProcArgs cells
 // including the count cell (n + 1 for n arguments).
+//
+// vm->result is a collector root only until the next host entry clears it:
+// host code that keeps a result across another call into scripts holds it
+// in a TemporaryRoots scope.
 #pragma once
 
 #include "engine/vm/value.h"
