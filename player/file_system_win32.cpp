@@ -1,8 +1,8 @@
 #include "file_system.h"
+#include "file_handle_win32.h"
 
 #include <windows.h>
 
-#include <fcntl.h>
 #include <io.h>
 
 static DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
@@ -33,14 +33,7 @@ std::FILE* CreateFileExclusive(const std::string& path)
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        return nullptr;
-    }
-    std::FILE* f = _fdopen(fd, "w+b");
-    if (!f) _close(fd);
-    return f;
+    return StreamFromHandle(h);
 }
 
 std::FILE* OpenFileForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }

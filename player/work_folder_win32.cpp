@@ -3,12 +3,11 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <fcntl.h>
-#include <io.h>
 
 #include <cstring>
 
 #include "file_system.h"
+#include "file_handle_win32.h"
 #include "player_exceptions.h"
 #include "player_paths.h"
 
@@ -89,14 +88,7 @@ std::FILE* OpenTempFile()
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
             return nullptr;
         }
-        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(h);
-            return nullptr;
-        }
-        std::FILE* f = _fdopen(fd, "w+b");
-        if (!f) _close(fd);
-        return f;
+        return StreamFromHandle(h);
     }
     return nullptr;
 }
