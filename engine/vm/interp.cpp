@@ -164,7 +164,10 @@ struct RunGuard {
 #define TOP sp[1]
 #define SECOND sp[2]
 
-int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, uint32_t cells, ScriptValue* args) {
+// One loop activation. The callee cell holds `function`, or a new function
+// record for code when there is none (it keeps the code alive while it runs).
+static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* function, FunctionCode* code,
+                   uint32_t cells, ScriptValue* args) {
     RunGuard guard(vm);
     Run run;
     ScriptValue* const entry_sp = vm->sp;
@@ -172,7 +175,7 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
     if (cells == 0) cells = 1;
     // The host's vector must fit before anything is pushed.
     if ((size_t)(sp - vm->stack_base) < (size_t)cells + 2 + kFrameMargin) raise_at(vm, sp, nullptr, "stack overflow");
-    PUSH(value_function(function_new(vm, code)));
+    PUSH(value_function(function ? function : function_new(vm, code)));
     for (uint32_t i = cells - 1; i >= 1; i--) PUSH(args ? args[i] : value_undefined());
     PUSH(value_int(cells - 1));
     PUSH(this_value ? *this_value : value_null());
@@ -180,13 +183,25 @@ int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, 
     sp = fp - 4;
     const uint32_t* pc = code->words;
 
-    // Label addresses are local to this function, so the table is filled
-    // here; the decoder guarantees that only valid opcodes are dispatched.
-    void* labels[256];
-    for (void*& l : labels) l = &&op_invalid;
-#define VM_LABEL(code_, NAME, name, operand, effect, flow, check) labels[code_] = &&op_##NAME;
-    VM_OPCODE_TABLE(VM_LABEL)
+    // The dispatch table is built once: the opcodes are the contiguous codes
+    // OPCODE_FIRST..OPCODE_LAST in table order, every other byte is invalid
+    // (the decoder guarantees that only valid opcodes are dispatched).
+    static_assert(opcode_table_is_contiguous(), "opcodes run from OPCODE_FIRST to OPCODE_LAST in order");
+    static_assert(OPCODE_FIRST == 33 && OPCODE_LAST == 112, "the invalid runs below match the opcode range");
+#define INVALID_1 &&op_invalid,
+#define INVALID_4 INVALID_1 INVALID_1 INVALID_1 INVALID_1
+#define INVALID_16 INVALID_4 INVALID_4 INVALID_4 INVALID_4
+#define VM_LABEL(code_, NAME, name, operand, effect, flow, check) &&op_##NAME,
+    static void* const labels[256] = {
+        INVALID_16 INVALID_16 INVALID_1                                     // 0..32
+        VM_OPCODE_TABLE(VM_LABEL)                                           // 33..112
+        INVALID_16 INVALID_16 INVALID_16 INVALID_16 INVALID_16 INVALID_16  // 113..255
+        INVALID_16 INVALID_16 INVALID_4 INVALID_4 INVALID_4 INVALID_1 INVALID_1 INVALID_1
+    };
 #undef VM_LABEL
+#undef INVALID_16
+#undef INVALID_4
+#undef INVALID_1
 
     ScriptValue result;
     for (;;) {
@@ -885,5 +900,9 @@ int vm_run_callback(ScriptVM* vm, const ScriptValue* this_value, const ScriptVal
         snprintf(vm->message, kVmMessageSize, "Warning: call a undefined function");
         return 0;
     }
-    return vm_execute(vm, this_value, callee.u.f->code, cells, args);
+    return execute(vm, this_value, callee.u.f, callee.u.f->code, cells, args);
+}
+
+int vm_execute(ScriptVM* vm, const ScriptValue* this_value, FunctionCode* code, uint32_t cells, ScriptValue* args) {
+    return execute(vm, this_value, nullptr, code, cells, args);
 }

@@ -158,6 +158,18 @@ struct OpcodeInfo {
     bool collection_check;
 };
 
+// Whether the table lists OPCODE_FIRST..OPCODE_LAST in order without gaps
+// (the interpreter's dispatch table relies on it).
+constexpr bool opcode_table_is_contiguous() {
+#define VM_OPCODE_CODE(code, NAME, name, operand, effect, flow, check) code,
+    constexpr int codes[] = {VM_OPCODE_TABLE(VM_OPCODE_CODE)};
+#undef VM_OPCODE_CODE
+    if (sizeof(codes) / sizeof(codes[0]) != OPCODE_COUNT) return false;
+    for (int i = 0; i < OPCODE_COUNT; i++)
+        if (codes[i] != OPCODE_FIRST + i) return false;
+    return true;
+}
+
 inline bool opcode_is_valid(int op) { return op >= OPCODE_FIRST && op <= OPCODE_LAST; }
 
 // The row of a valid opcode (see opcode_is_valid).
