@@ -63,13 +63,11 @@ int vm_host_entry(ScriptVM* vm, bool clear_state, bool restore_sp, Work&& work) 
     ScriptValue* saved_sp = vm->sp;
     ErrorJumpRecord* saved_chain = vm->error_chain;
     if (vm->nesting >= kVmMaxNesting && saved_chain) vm_raise_message(vm, "stack overflow");
-    ErrorJumpRecord* record = new (std::nothrow) ErrorJumpRecord{saved_chain, nullptr, value_undefined(),
-                                                                 nullptr, nullptr, nullptr, 0};
-    if (!record) {
-        snprintf(vm->message, kVmMessageSize, "Out of memory");
-        return 0;
-    }
-    vm->error_chain = record;
+    // The host record lives in this frame (host calls into scripts are hot,
+    // a comparator runs once per comparison); try records above it are the
+    // heap records that inner runs left.
+    ErrorJumpRecord record{saved_chain, nullptr, value_undefined(), nullptr, nullptr, nullptr, 0};
+    vm->error_chain = &record;
     vm->nesting++;
     int answer = 0;
     try {
@@ -85,7 +83,8 @@ int vm_host_entry(ScriptVM* vm, bool clear_state, bool restore_sp, Work&& work) 
         answer = 0;
     }
     vm->nesting--;
-    error_records_release(vm, saved_chain);
+    error_records_release(vm, &record);
+    vm->error_chain = saved_chain;
     if (restore_sp) vm->sp = saved_sp;
     return answer;
 }
