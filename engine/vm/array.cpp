@@ -59,7 +59,7 @@ ScriptValue* array_lookup(ScriptVM*, const ScriptValue& array, uint64_t index) {
     ScriptArray* a = as_array(array);
     if (!a) return nullptr;
     ArrayEntry* e = find_entry(a, index);
-    return e ? e->cell : nullptr;
+    return e ? &e->value : nullptr;
 }
 
 void array_add_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue& value, uint64_t index) {
@@ -67,11 +67,9 @@ void array_add_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue
     if (!a) return;
     ScriptValue copy = value;  // value may live in a cell this call frees
     dense_cover(vm, a, index);
-    ScriptValue* cell = (ScriptValue*)heap_alloc(vm, sizeof(ScriptValue));
-    *cell = copy;
     ArrayEntry* e = (ArrayEntry*)heap_alloc(vm, sizeof(ArrayEntry));
     e->index = index;
-    e->cell = cell;
+    e->value = copy;
     uint32_t c = chain_of(index);
     e->next = a->buckets[c];
     a->buckets[c] = e;
@@ -82,7 +80,7 @@ void array_add_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue
 void array_set_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue& value, uint64_t index) {
     ScriptArray* a = as_array(array);
     if (!a) return;
-    if (ArrayEntry* e = find_entry(a, index)) *e->cell = value;
+    if (ArrayEntry* e = find_entry(a, index)) e->value = value;
     else array_add_element(vm, array, value, index);
 }
 
@@ -93,10 +91,7 @@ static void unlink_entry(ScriptVM* vm, ScriptArray* a, uint64_t index, bool rele
         *link = e->next;
         a->element_count--;
         dense_set(a, index, nullptr);
-        if (release) {
-            heap_free(vm, e->cell);
-            heap_free(vm, e);
-        }
+        if (release) heap_free(vm, e);
         return;
     }
 }
@@ -180,7 +175,6 @@ void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from) {
             *link = e->next;
             a->element_count--;
             dense_set(a, e->index, nullptr);
-            heap_free(vm, e->cell);
             heap_free(vm, e);
         }
     }
@@ -216,16 +210,19 @@ uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, S
                     cells = (ScriptValue**)vm_realloc(vm, cells, capacity * sizeof(ScriptValue*));
                     *buffer = cells;
                 }
-                cells[count++] = e->cell;
+                cells[count++] = &e->value;
             }
         }
     }
     return count;
 }
 
-void array_renumber(const ScriptValue& array, ScriptVM*, ScriptValue** cells, uint32_t count) {
+void array_renumber(const ScriptValue& array, ScriptVM* vm, ScriptValue** cells, uint32_t count) {
     ScriptArray* a = as_array(array);
     if (!a) return;
+    // The cells are entries' own values, which the loop below overwrites.
+    ScriptValue* values = (ScriptValue*)vm_malloc(vm, (count ? count : 1) * sizeof(ScriptValue));
+    for (uint32_t j = 0; j < count; j++) values[j] = *cells[j];
     ArrayEntry* all = nullptr;
     for (uint32_t c = 0; c < kArrayChains; c++) {
         while (ArrayEntry* e = a->buckets[c]) {
@@ -238,13 +235,14 @@ void array_renumber(const ScriptValue& array, ScriptVM*, ScriptValue** cells, ui
     for (ArrayEntry* e = all; e && j < count; j++) {
         ArrayEntry* next = e->next;
         e->index = j;
-        e->cell = cells[j];
+        e->value = values[j];
         uint32_t c = chain_of(j);
         e->next = a->buckets[c];
         a->buckets[c] = e;
         e = next;
     }
     a->element_count = j;
+    vm_free(values);
     dense_rebuild(a);
 }
 

@@ -11,8 +11,8 @@ enum : uint32_t { kArrayChains = 127 };
 
 struct ArrayEntry {
     uint64_t index;
-    ScriptValue* cell;  // a 16-byte heap block of its own
     ArrayEntry* next;
+    ScriptValue value;  // the element's cell lives in its entry (one heap block per element)
 };
 
 struct ScriptArray {
@@ -40,7 +40,10 @@ void array_reverse_indexes(const ScriptValue& array, ScriptVM* vm, uint64_t leng
 // Removes every entry whose index is `from` or more. The length stays.
 void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from);
 void array_copy_into(const ScriptValue& source, ScriptVM* vm, const ScriptValue& target, uint64_t offset);
+// The element cells in chain order; *buffer is grown with vm_realloc.
 uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, ScriptVM* vm);
+// Gives the entries, in chain order, the indexes 0..count-1 and the values
+// that cells[0..count-1] hold on entry (cells may be the array's own).
 void array_renumber(const ScriptValue& array, ScriptVM* vm, ScriptValue** cells, uint32_t count);
 typedef int (*ArrayCompare)(const void* a, const void* b, ScriptVM* vm);
 void array_merge_sort(void* base, uint32_t count, size_t element_size, ArrayCompare compare, ScriptVM* vm);

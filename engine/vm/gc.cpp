@@ -45,8 +45,7 @@ static void scan_array(ScriptVM* vm, ScriptArray* a) {
     for (uint32_t c = 0; c < kArrayChains; c++) {
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
             heap_mark_block(e);
-            heap_mark_block(e->cell);
-            push(vm, *e->cell);
+            push(vm, e->value);
         }
     }
     push_object(vm, a->prototype);
