@@ -116,6 +116,7 @@ void* heap_alloc_destroyable(ScriptVM* vm, size_t n) {
 
 void heap_free(ScriptVM* vm, void* data) {
     if (!data) return;
+    if (data == vm->concat_text) vm->concat_text = nullptr;
     header_of(data) &= ~(kMarkBit | kFinalizerBit);
     push_free(vm, data);
     vm->heap.bytes_free += size_of(data);
@@ -159,6 +160,7 @@ size_t heap_sweep(ScriptVM* vm) {
     heap.bytes_in_use = 0;
     heap.bytes_free = 0;
     vm->dying_classes.clear();
+    vm->concat_text = nullptr;
     for (HeapChunk* chunk = heap.chunks; chunk; chunk = chunk->next) {
         char* end = chunk_end(chunk);
         char* block = chunk_first(chunk);
@@ -197,5 +199,6 @@ void heap_release_chunks(ScriptVM* vm) {
         vm->heap.chunks = next;
     }
     for (void*& list : vm->heap.free_lists) list = nullptr;
+    vm->concat_text = nullptr;
     vm->heap.total_bytes = vm->heap.bytes_in_use = vm->heap.bytes_free = 0;
 }

@@ -120,6 +120,12 @@ static void store_string_element(ScriptVM* vm, ScriptString* s, const ScriptValu
         for (uint64_t i = s->length; i < index; i++) text[i] = u' ';
         s->text = text;  // the old text block becomes garbage
         s->length = (uint32_t)(index + 1);
+        s->flags &= ~kStringSharedText;
+    } else if (s->flags & kStringSharedText) {
+        char16_t* text = (char16_t*)heap_alloc(vm, (size_t)s->length * sizeof(char16_t));
+        memcpy(text, s->text, s->length * sizeof(char16_t));
+        s->text = text;
+        s->flags &= ~kStringSharedText;
     }
     s->text[index] = unit;
 }

@@ -97,12 +97,32 @@ bool string_equal(const ScriptString* a, const ScriptString* b) {
     return a->length == b->length && (a->length == 0 || memcmp(a->text, b->text, a->length * sizeof(char16_t)) == 0);
 }
 
+// Building a text by repeated `s = s + piece` would copy the whole text each
+// time. Text blocks are rounded up to a power of two, so the block of the
+// last concatenation usually has room: when the left operand is exactly
+// that block's filled prefix, the right one is appended in place and the
+// result shares the block (both records are marked shared, so an element
+// store copies before changing the text).
 void string_concat(ScriptVM* vm, ScriptValue* out, const ScriptString* a, const ScriptString* b) {
     uint64_t total = (uint64_t)a->length + b->length;
     if (total > kHeapMaxRequest / sizeof(char16_t)) vm_raise_out_of_memory(vm);
+    if (a->length && b->length && a->text == vm->concat_text && a->length == vm->concat_used &&
+        total * sizeof(char16_t) <= heap_block_size(a->text)) {
+        // b's units lie below concat_used even when b shares the block, so
+        // the two ranges never overlap.
+        memcpy(a->text + a->length, b->text, b->length * sizeof(char16_t));
+        *out = value_string(new_record(vm, kStringSharedText, a->text, (uint32_t)total));
+        const_cast<ScriptString*>(a)->flags |= kStringSharedText;
+        vm->concat_used = (uint32_t)total;
+        return;
+    }
     string_make_copy(out, (uint32_t)total, vm, nullptr);
     if (a->length) memcpy(out->u.s->text, a->text, a->length * sizeof(char16_t));
     if (b->length) memcpy(out->u.s->text + a->length, b->text, b->length * sizeof(char16_t));
+    if (total) {
+        vm->concat_text = out->u.s->text;
+        vm->concat_used = (uint32_t)total;
+    }
 }
 
 bool string_equals_ascii(const ScriptValue& value, const char* text) {

@@ -57,8 +57,10 @@ struct ScriptValue {
 static_assert(sizeof(ScriptValue) == 16, "the value cell is 16 bytes");
 
 // Static strings point at text that outlives the interpreter; it is neither
-// owned nor collected. Non-static text is its own heap block.
-enum : uint32_t { kStringStatic = 1 };
+// owned nor collected. Non-static text is its own heap block, or a prefix of
+// a block that a concatenation shares (kStringSharedText: the text is copied
+// before it is changed in place).
+enum : uint32_t { kStringStatic = 1, kStringSharedText = 2 };
 
 struct ScriptString {
     uint32_t flags;

@@ -71,6 +71,11 @@ struct ScriptVM {
     uint32_t atom_proto = 0, atom_prototype = 0, atom_to_source = 0, atom_to_string = 0, atom_value_of = 0;
 
     HeapState heap = {};
+    // The text block whose unused tail the next concatenation onto its
+    // first concat_used units may fill in place (see string_concat);
+    // forgotten whenever the block could be freed.
+    char16_t* concat_text = nullptr;
+    uint32_t concat_used = 0;
     ErrorJumpRecord* error_chain = nullptr;
     char message[kVmMessageSize] = {};
     char* long_message = nullptr;
