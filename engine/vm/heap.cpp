@@ -22,11 +22,19 @@ static void*& free_link(void* data) { return *(void**)data; }
 static char* chunk_first(HeapChunk* c) { return (char*)c + kHeapChunkHeader + kHeapBlockHeader; }
 static char* chunk_end(HeapChunk* c) { return (char*)c + kHeapChunkHeader + c->bytes; }
 
+static unsigned floor_log2(size_t n) {  // n > 0
+#if defined(__GNUC__)
+    return (unsigned)(sizeof(unsigned long long) * 8 - 1 - __builtin_clzll((unsigned long long)n));
+#else
+    unsigned log2 = 0;
+    while ((n >> (log2 + 1)) != 0) log2++;
+    return log2;
+#endif
+}
+
 unsigned heap_size_class(size_t size) {
     if (size < 8) return 0;
-    unsigned log2 = 0;
-    while ((size >> (log2 + 1)) != 0) log2++;
-    unsigned c = log2 - 2;
+    unsigned c = floor_log2(size) - 2;
     return c > kHeapClasses - 1 ? kHeapClasses - 1 : c;
 }
 
@@ -39,9 +47,8 @@ static void push_free(ScriptVM* vm, void* data) {
 }
 
 static size_t round_request(size_t n) {
-    size_t a = kHeapMinBlock;
-    while (a < n) a <<= 1;
-    return a;
+    if (n <= kHeapMinBlock) return kHeapMinBlock;
+    return (size_t)1 << (floor_log2(n - 1) + 1);
 }
 
 // First fit from the request's class upward; unlinks and answers the block.
@@ -51,6 +58,11 @@ static void* take_free_block(ScriptVM* vm, size_t a) {
         for (void* block = *link; block; link = &free_link(block), block = *link) {
             if (size_of(block) >= a) {
                 *link = free_link(block);
+                // The next allocation of this class starts by reading that
+                // block's header and link: fetch it while this one is used.
+#if defined(__GNUC__)
+                if (*link) __builtin_prefetch((char*)*link - kHeapBlockHeader, 1);
+#endif
                 return block;
             }
         }
