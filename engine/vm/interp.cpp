@@ -123,6 +123,15 @@ bool is_heap_tag(int32_t tag) {
     return tag == TagString || tag == TagArray || tag == TagObject || tag == TagHostObject || tag == TagFunction;
 }
 
+// Copies a cell in its two parts. Operators write a result's tag and payload
+// as two stores; a 16-byte load of that cell right afterwards cannot be
+// forwarded from them and stalls, so the hot moves between the stack and
+// the locals and arguments copy this way.
+inline void copy_cell(ScriptValue* to, const ScriptValue* from) {
+    to->tag = from->tag;
+    to->u.bits = from->u.bits;
+}
+
 WithList* frame_with_list(const ScriptValue* fp) { return (WithList*)fp[-2].u.p; }
 
 // Host method procedure on a receiver. The result goes to the free cell
@@ -791,24 +800,22 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
 
         op_STORE_LOCAL: {
             int32_t n = OPERAND();
-            fp[-(n + 4)] = *++sp;
+            copy_cell(&fp[-(n + 4)], ++sp);
             DISPATCH();
         }
         op_LOAD_LOCAL: {
             int32_t n = OPERAND();
-            ScriptValue v = fp[-(n + 4)];
-            PUSH(v);
+            copy_cell(sp--, &fp[-(n + 4)]);
             DISPATCH();
         }
         op_STORE_ARG: {
             int32_t n = OPERAND();
-            fp[1 + n] = *++sp;
+            copy_cell(&fp[1 + n], ++sp);
             DISPATCH();
         }
         op_LOAD_ARG: {
             int32_t n = OPERAND();
-            ScriptValue v = fp[1 + n];
-            PUSH(v);
+            copy_cell(sp--, &fp[1 + n]);
             DISPATCH();
         }
 
@@ -863,8 +870,8 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             sp++;
             DISPATCH();
         op_DUP: {
-            ScriptValue t = TOP;
-            PUSH(t);
+            copy_cell(sp, sp + 1);
+            sp--;
             DISPATCH();
         }
         op_NOP:
