@@ -10,6 +10,7 @@
 #include "engine/vm/array.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
+#include "engine/vm/gc.h"
 #include "engine/vm/string.h"
 
 static const char* const string_methods[] = {
@@ -61,5 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         vm_root_remove(vm, held_pattern);
         return 1;
     });
+    // Only running script code collects; these calls run none, so the shared
+    // interpreter collects after each input.
+    heap_collect(vm, nullptr, vm->sp);
     return 0;
 }
