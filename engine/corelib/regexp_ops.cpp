@@ -157,6 +157,7 @@ void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n
                     std::u16string* out)
 {
     out->clear();
+    out->reserve(n);  // a replacement text is usually about as long as the input
     size_t scan = global ? 0 : std::min<size_t>(*last_index, n);
     out->append(s, scan);
     bool tail_clear = false;
