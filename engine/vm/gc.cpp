@@ -22,20 +22,23 @@ static void push_object(ScriptVM* vm, ScriptObject* o) {
 
 static void scan_object(ScriptVM* vm, ScriptObject* o) {
     if (!heap_mark_block(o)) return;
-    heap_mark_block(o->slots);
-    heap_mark_block(o->atom_index);
-    heap_mark_block(o->freed);
-    if (o->name_index) {
-        heap_mark_block(o->name_index);
-        heap_mark_block(o->index_counts);
-        for (uint32_t c = 0; c < kObjectNameChains; c++) {
-            for (NameIndexEntry* e = o->name_index[c]; e; e = e->next) {
-                heap_mark_block(e);
-                heap_mark_block(e->name);
+    heap_mark_block(o->values);
+    if (ObjectIndexes* x = o->indexes) {
+        heap_mark_block(x);
+        heap_mark_block(x->atom_index);
+        heap_mark_block(x->freed);
+        if (x->name_index) {
+            heap_mark_block(x->name_index);
+            heap_mark_block(x->index_counts);
+            for (uint32_t c = 0; c < kObjectNameChains; c++) {
+                for (NameIndexEntry* e = x->name_index[c]; e; e = e->next) {
+                    heap_mark_block(e);
+                    heap_mark_block(e->name);
+                }
             }
         }
     }
-    for (uint32_t s = 0; s < o->slot_count; s++) push(vm, o->slots[s].value);
+    for (uint32_t s = 0; s < o->slot_count; s++) push(vm, o->values[s]);
 }
 
 static void scan_array(ScriptVM* vm, ScriptArray* a) {

@@ -17,14 +17,19 @@ ScriptObject* object_new_with_proto(ScriptVM* vm, ScriptObject* proto) {
     return o;
 }
 
+static ObjectIndexes* indexes_of(ScriptVM* vm, ScriptObject* o) {
+    if (!o->indexes) o->indexes = (ObjectIndexes*)heap_alloc_cleared(vm, sizeof(ObjectIndexes));
+    return o->indexes;
+}
+
 // ---- the private atom index -------------------------------------------------
 
 static uint32_t atom_bucket(uint32_t atom, uint32_t capacity) { return (atom * 2654435761u) & (capacity - 1); }
 
-static void atom_index_insert(ScriptObject* o, uint32_t atom, uint32_t slot) {
-    uint32_t mask = o->atom_index_capacity - 1;
-    for (uint32_t i = atom_bucket(atom, o->atom_index_capacity);; i = (i + 1) & mask) {
-        uint32_t* pair = &o->atom_index[i * 2];
+static void atom_index_insert(ObjectIndexes* x, uint32_t atom, uint32_t slot) {
+    uint32_t mask = x->atom_index_capacity - 1;
+    for (uint32_t i = atom_bucket(atom, x->atom_index_capacity);; i = (i + 1) & mask) {
+        uint32_t* pair = &x->atom_index[i * 2];
         if (pair[0] == 0 || pair[0] == atom + 1) {
             pair[0] = atom + 1;
             pair[1] = slot;
@@ -34,54 +39,58 @@ static void atom_index_insert(ScriptObject* o, uint32_t atom, uint32_t slot) {
 }
 
 static void atom_index_rebuild(ScriptVM* vm, ScriptObject* o, uint32_t capacity) {
+    ObjectIndexes* x = indexes_of(vm, o);
     uint32_t* table = (uint32_t*)heap_alloc_cleared(vm, (size_t)capacity * 2 * sizeof(uint32_t));
-    if (o->atom_index) heap_free(vm, o->atom_index);
-    o->atom_index = table;
-    o->atom_index_capacity = capacity;
+    if (x->atom_index) heap_free(vm, x->atom_index);
+    x->atom_index = table;
+    x->atom_index_capacity = capacity;
+    const uint32_t* atoms = object_slot_atoms(o);
     for (uint32_t s = 0; s < o->slot_count; s++)
-        if (o->slots[s].atom < kSlotUnnamed) atom_index_insert(o, o->slots[s].atom, s);
+        if (atoms[s] < kSlotUnnamed) atom_index_insert(x, atoms[s], s);
 }
 
 // Backward-shift deletion keeps probe sequences intact without tombstones.
-static void atom_index_remove(ScriptObject* o, uint32_t atom) {
-    uint32_t mask = o->atom_index_capacity - 1;
-    uint32_t i = atom_bucket(atom, o->atom_index_capacity);
-    while (o->atom_index[i * 2] != atom + 1) {
-        if (o->atom_index[i * 2] == 0) return;
+static void atom_index_remove(ObjectIndexes* x, uint32_t atom) {
+    uint32_t mask = x->atom_index_capacity - 1;
+    uint32_t i = atom_bucket(atom, x->atom_index_capacity);
+    while (x->atom_index[i * 2] != atom + 1) {
+        if (x->atom_index[i * 2] == 0) return;
         i = (i + 1) & mask;
     }
-    for (uint32_t j = (i + 1) & mask; o->atom_index[j * 2] != 0; j = (j + 1) & mask) {
-        uint32_t home = atom_bucket(o->atom_index[j * 2] - 1, o->atom_index_capacity);
+    for (uint32_t j = (i + 1) & mask; x->atom_index[j * 2] != 0; j = (j + 1) & mask) {
+        uint32_t home = atom_bucket(x->atom_index[j * 2] - 1, x->atom_index_capacity);
         bool movable = (j > i) ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {
-            o->atom_index[i * 2] = o->atom_index[j * 2];
-            o->atom_index[i * 2 + 1] = o->atom_index[j * 2 + 1];
+            x->atom_index[i * 2] = x->atom_index[j * 2];
+            x->atom_index[i * 2 + 1] = x->atom_index[j * 2 + 1];
             i = j;
         }
     }
-    o->atom_index[i * 2] = 0;
+    x->atom_index[i * 2] = 0;
 }
 
 static int64_t find_slot_number(ScriptObject* o, uint32_t atom) {
-    if (o->atom_index) {
-        uint32_t mask = o->atom_index_capacity - 1;
-        for (uint32_t i = atom_bucket(atom, o->atom_index_capacity);; i = (i + 1) & mask) {
-            const uint32_t* pair = &o->atom_index[i * 2];
+    if (o->indexes && o->indexes->atom_index) {
+        const ObjectIndexes* x = o->indexes;
+        uint32_t mask = x->atom_index_capacity - 1;
+        for (uint32_t i = atom_bucket(atom, x->atom_index_capacity);; i = (i + 1) & mask) {
+            const uint32_t* pair = &x->atom_index[i * 2];
             if (pair[0] == atom + 1) return pair[1];
             if (pair[0] == 0) return -1;
         }
     }
+    const uint32_t* atoms = object_slot_atoms(o);
     for (uint32_t s = 0; s < o->slot_count; s++)
-        if (o->slots[s].atom == atom) return s;
+        if (atoms[s] == atom) return s;
     return -1;
 }
 
 // ---- the name index -----------------------------------------------------------
 
-static void name_index_enter(ScriptVM* vm, ScriptObject* o, const char* name, uint32_t slot) {
+static void name_index_enter(ScriptVM* vm, ObjectIndexes* x, const char* name, uint32_t slot) {
     uint32_t length = (uint32_t)strlen(name);
     uint32_t chain = string_hash(name, length) & (kObjectNameChains - 1);
-    for (NameIndexEntry* e = o->name_index[chain]; e; e = e->next) {
+    for (NameIndexEntry* e = x->name_index[chain]; e; e = e->next) {
         if (e->length == length && memcmp(e->name, name, length) == 0) {
             e->slot = slot;
             return;
@@ -89,87 +98,105 @@ static void name_index_enter(ScriptVM* vm, ScriptObject* o, const char* name, ui
     }
     NameIndexEntry* e = (NameIndexEntry*)heap_alloc(vm, sizeof(NameIndexEntry));
     e->name = nullptr;
-    e->next = o->name_index[chain];
+    e->next = x->name_index[chain];
     e->length = length;
     e->slot = slot;
-    o->name_index[chain] = e;
-    o->index_counts[chain]++;
+    x->name_index[chain] = e;
+    x->index_counts[chain]++;
     char* copy = (char*)heap_alloc(vm, length + 1);
     memcpy(copy, name, length + 1);
     e->name = copy;
 }
 
-static void name_index_remove(ScriptObject* o, const char* name) {
+static void name_index_remove(ObjectIndexes* x, const char* name) {
     uint32_t length = (uint32_t)strlen(name);
     uint32_t chain = string_hash(name, length) & (kObjectNameChains - 1);
-    for (NameIndexEntry** link = &o->name_index[chain]; *link; link = &(*link)->next) {
+    for (NameIndexEntry** link = &x->name_index[chain]; *link; link = &(*link)->next) {
         NameIndexEntry* e = *link;
         if (e->length == length && memcmp(e->name, name, length) == 0) {
             *link = e->next;
-            o->index_counts[chain]--;
+            x->index_counts[chain]--;
             return;
         }
     }
 }
 
-static void name_index_build(ScriptVM* vm, ScriptObject* o) {
-    if (o->name_index) return;
+static ObjectIndexes* name_index_build(ScriptVM* vm, ScriptObject* o) {
+    ObjectIndexes* x = indexes_of(vm, o);
+    if (x->name_index) return x;
     NameIndexEntry** heads = (NameIndexEntry**)heap_alloc_cleared(vm, kObjectNameChains * sizeof(NameIndexEntry*));
-    o->name_index = heads;
-    o->index_counts = (uint32_t*)heap_alloc_cleared(vm, kObjectNameChains * sizeof(uint32_t));
-    for (uint32_t s = 0; s < o->slot_count; s++)
-        if (o->slots[s].atom < kSlotUnnamed) name_index_enter(vm, o, atom_name(vm, o->slots[s].atom), s);
+    x->name_index = heads;
+    x->index_counts = (uint32_t*)heap_alloc_cleared(vm, kObjectNameChains * sizeof(uint32_t));
+    for (uint32_t s = 0; s < o->slot_count; s++) {
+        uint32_t atom = object_slot_atoms(o)[s];
+        if (atom < kSlotUnnamed) name_index_enter(vm, x, atom_name(vm, atom), s);
+    }
+    return x;
 }
 
-static int64_t name_index_find(ScriptObject* o, const char* name, size_t length) {
+static int64_t name_index_find(const ObjectIndexes* x, const char* name, size_t length) {
     uint32_t chain = string_hash(name, length) & (kObjectNameChains - 1);
-    for (NameIndexEntry* e = o->name_index[chain]; e; e = e->next)
+    for (NameIndexEntry* e = x->name_index[chain]; e; e = e->next)
         if (e->length == length && memcmp(e->name, name, length) == 0) return e->slot;
     return -1;
 }
 
 // ---- slots ------------------------------------------------------------------------
 
+// Capacities fill their power-of-two heap block: 3 slots in 64 bytes, 6 in
+// 128, and so on (the values first, so they stay 8-byte aligned).
 static void ensure_slot_capacity(ScriptVM* vm, ScriptObject* o, uint64_t wanted) {
     if (wanted <= o->slot_capacity) return;
-    uint64_t capacity = o->slot_capacity < 4 ? 4 : (uint64_t)o->slot_capacity * 2;
-    if (capacity < wanted) capacity = wanted;
-    if (capacity * sizeof(ObjectSlot) > kHeapMaxRequest) {
-        capacity = wanted;
-        if (capacity * sizeof(ObjectSlot) > kHeapMaxRequest) vm_raise_out_of_memory(vm);
+    if (wanted * kObjectSlotBytes > kHeapMaxRequest) vm_raise_out_of_memory(vm);
+    uint64_t block = 64;
+    while (block / kObjectSlotBytes < wanted || block <= (uint64_t)o->slot_capacity * kObjectSlotBytes) block *= 2;
+    if (block > kHeapMaxRequest) vm_raise_out_of_memory(vm);
+    uint32_t capacity = (uint32_t)(block / kObjectSlotBytes);
+    ScriptValue* values = (ScriptValue*)heap_alloc(vm, (size_t)capacity * kObjectSlotBytes);
+    uint32_t* atoms = (uint32_t*)(values + capacity);
+    uint8_t* attributes = (uint8_t*)(atoms + capacity);
+    if (o->slot_count) {
+        memcpy(values, o->values, o->slot_count * sizeof(ScriptValue));
+        memcpy(atoms, object_slot_atoms(o), o->slot_count * sizeof(uint32_t));
+        memcpy(attributes, object_slot_attributes(o), o->slot_count);
     }
-    ObjectSlot* slots = (ObjectSlot*)heap_alloc(vm, (size_t)capacity * sizeof(ObjectSlot));
-    if (o->slot_count) memcpy(slots, o->slots, o->slot_count * sizeof(ObjectSlot));
-    if (o->slots) heap_free(vm, o->slots);
-    o->slots = slots;
-    o->slot_capacity = (uint32_t)capacity;
+    if (o->values) heap_free(vm, o->values);
+    o->values = values;
+    o->slot_capacity = capacity;
+}
+
+static void set_slot(ScriptObject* o, uint32_t s, uint32_t atom, const ScriptValue& value) {
+    o->values[s] = value;
+    object_slot_atoms(o)[s] = atom;
+    object_slot_attributes(o)[s] = 0;
 }
 
 static uint32_t append_slot(ScriptVM* vm, ScriptObject* o, uint32_t atom, const ScriptValue& value) {
+    ScriptValue copy = value;  // value may live in the slots this call moves
     ensure_slot_capacity(vm, o, (uint64_t)o->slot_count + 1);
     uint32_t s = o->slot_count++;
-    o->slots[s].atom = atom;
-    o->slots[s].value = value;
-    o->slots[s].attributes = 0;
+    set_slot(o, s, atom, copy);
     return s;
 }
 
 static void push_freed(ScriptVM* vm, ScriptObject* o, uint32_t slot) {
-    if (o->freed_count == o->freed_capacity) {
-        uint32_t capacity = o->freed_capacity ? o->freed_capacity * 2 : 8;
+    ObjectIndexes* x = indexes_of(vm, o);
+    if (x->freed_count == x->freed_capacity) {
+        uint32_t capacity = x->freed_capacity ? x->freed_capacity * 2 : 8;
         uint32_t* stack = (uint32_t*)heap_alloc(vm, (size_t)capacity * sizeof(uint32_t));
-        if (o->freed_count) memcpy(stack, o->freed, o->freed_count * sizeof(uint32_t));
-        if (o->freed) heap_free(vm, o->freed);
-        o->freed = stack;
-        o->freed_capacity = capacity;
+        if (x->freed_count) memcpy(stack, x->freed, x->freed_count * sizeof(uint32_t));
+        if (x->freed) heap_free(vm, x->freed);
+        x->freed = stack;
+        x->freed_capacity = capacity;
     }
-    o->freed[o->freed_count++] = slot;
+    x->freed[x->freed_count++] = slot;
 }
 
 static int64_t pop_freed(ScriptObject* o) {
-    while (o->freed_count) {
-        uint32_t s = o->freed[--o->freed_count];
-        if (s < o->slot_count && o->slots[s].atom == kSlotFreed) return s;
+    ObjectIndexes* x = o->indexes;
+    while (x && x->freed_count) {
+        uint32_t s = x->freed[--x->freed_count];
+        if (s < o->slot_count && object_slot_atoms(o)[s] == kSlotFreed) return s;
     }
     return -1;
 }
@@ -180,30 +207,29 @@ static uint32_t new_named_slot(ScriptVM* vm, ScriptObject* o, uint32_t atom, con
     uint32_t s;
     if (reused >= 0) {
         s = (uint32_t)reused;
-        o->slots[s].atom = atom;
-        o->slots[s].value = value;
-        o->slots[s].attributes = 0;
+        set_slot(o, s, atom, value);
     } else {
         s = append_slot(vm, o, atom, value);
     }
-    if (o->atom_index) {
-        if ((o->slot_count + 1) * 2 > o->atom_index_capacity) atom_index_rebuild(vm, o, o->atom_index_capacity * 2);
-        else atom_index_insert(o, atom, s);
+    ObjectIndexes* x = o->indexes;
+    if (x && x->atom_index) {
+        if ((o->slot_count + 1) * 2 > x->atom_index_capacity) atom_index_rebuild(vm, o, x->atom_index_capacity * 2);
+        else atom_index_insert(x, atom, s);
     } else if (o->slot_count >= kObjectAtomIndexMin) {
         atom_index_rebuild(vm, o, 32);
     }
-    if (o->name_index) name_index_enter(vm, o, atom_name(vm, atom), s);
+    if (o->indexes && o->indexes->name_index) name_index_enter(vm, o->indexes, atom_name(vm, atom), s);
     return s;
 }
 
 static void free_slot(ScriptVM* vm, ScriptObject* o, uint32_t s) {
-    uint32_t atom = o->slots[s].atom;
-    if (atom < kSlotUnnamed) {
-        if (o->atom_index) atom_index_remove(o, atom);
-        if (o->name_index) name_index_remove(o, atom_name(vm, atom));
+    uint32_t atom = object_slot_atoms(o)[s];
+    if (atom < kSlotUnnamed && o->indexes) {
+        if (o->indexes->atom_index) atom_index_remove(o->indexes, atom);
+        if (o->indexes->name_index) name_index_remove(o->indexes, atom_name(vm, atom));
     }
-    o->slots[s].atom = kSlotFreed;
-    o->slots[s].value = value_undefined();
+    object_slot_atoms(o)[s] = kSlotFreed;
+    o->values[s] = value_undefined();
     push_freed(vm, o, s);
 }
 
@@ -211,7 +237,7 @@ static void free_slot(ScriptVM* vm, ScriptObject* o, uint32_t s) {
 
 ScriptValue* object_find_slot(ScriptVM*, ScriptObject* object, uint32_t atom) {
     int64_t s = find_slot_number(object, atom);
-    return s < 0 ? nullptr : &object->slots[s].value;
+    return s < 0 ? nullptr : &object->values[s];
 }
 
 ScriptObject* object_prototype(ScriptVM* vm, ScriptObject* object) {
@@ -250,19 +276,19 @@ void object_delete_property(ScriptVM* vm, ScriptObject* object, uint32_t atom) {
 }
 
 NameIndexEntry** object_property_names(ScriptVM* vm, ScriptObject* object) {
-    name_index_build(vm, object);
+    ObjectIndexes* x = name_index_build(vm, object);
     NameIndexEntry** names = (NameIndexEntry**)vm_calloc(vm, object->slot_count ? object->slot_count : 1,
                                                          sizeof(NameIndexEntry*));
     for (uint32_t c = 0; c < kObjectNameChains; c++)
-        for (NameIndexEntry* e = object->name_index[c]; e; e = e->next)
-            if (e->slot < object->slot_count && object->slots[e->slot].atom != kSlotFreed) names[e->slot] = e;
+        for (NameIndexEntry* e = x->name_index[c]; e; e = e->next)
+            if (e->slot < object->slot_count && object_slot_atoms(object)[e->slot] != kSlotFreed) names[e->slot] = e;
     return names;
 }
 
 static int64_t slot_by_string_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key, char** ansi_out) {
-    name_index_build(vm, object);
+    ObjectIndexes* x = name_index_build(vm, object);
     char* ansi = string_to_ansi(vm, key);
-    int64_t s = name_index_find(object, ansi, strlen(ansi));
+    int64_t s = name_index_find(x, ansi, strlen(ansi));
     if (ansi_out) *ansi_out = ansi; else vm_free(ansi);
     return s;
 }
@@ -270,10 +296,10 @@ static int64_t slot_by_string_key(ScriptVM* vm, ScriptObject* object, const Scri
 void object_get_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key, ScriptValue* out) {
     *out = value_undefined();
     if (key.tag == TagInteger) {
-        if (key.u.i >= 0 && (uint64_t)key.u.i < object->slot_count) *out = object->slots[key.u.i].value;
+        if (key.u.i >= 0 && (uint64_t)key.u.i < object->slot_count) *out = object->values[key.u.i];
     } else if (key.tag == TagString) {
         int64_t s = slot_by_string_key(vm, object, key, nullptr);
-        if (s >= 0) *out = object->slots[s].value;
+        if (s >= 0) *out = object->values[s];
     }
 }
 
@@ -282,17 +308,17 @@ void object_put_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& ke
         if (key.u.i < 0) return;
         uint64_t k = (uint64_t)key.u.i;
         if (k >= object->slot_count) {
-            if (k >= kHeapMaxRequest / sizeof(ObjectSlot)) vm_raise_out_of_memory(vm);
+            if (k >= kHeapMaxRequest / kObjectSlotBytes) vm_raise_out_of_memory(vm);
             ensure_slot_capacity(vm, object, k + 1);
             while (object->slot_count <= k) append_slot(vm, object, kSlotUnnamed, value_undefined());
         }
-        object->slots[k].value = value;
+        object->values[k] = value;
     } else if (key.tag == TagString) {
         char* ansi = nullptr;
         int64_t s = slot_by_string_key(vm, object, key, &ansi);
         if (s >= 0) {
             vm_free(ansi);
-            object->slots[s].value = value;
+            object->values[s] = value;
             return;
         }
         uint32_t atom;
@@ -309,7 +335,7 @@ void object_put_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& ke
 
 void object_delete_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key) {
     if (key.tag == TagInteger) {
-        if (key.u.i >= 0 && (uint64_t)key.u.i < object->slot_count && object->slots[key.u.i].atom != kSlotFreed)
+        if (key.u.i >= 0 && (uint64_t)key.u.i < object->slot_count && object_slot_atoms(object)[key.u.i] != kSlotFreed)
             free_slot(vm, object, (uint32_t)key.u.i);
     } else if (key.tag == TagString) {
         int64_t s = slot_by_string_key(vm, object, key, nullptr);
@@ -318,15 +344,15 @@ void object_delete_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue&
 }
 
 int object_enumerate(ScriptVM* vm, ScriptObject* object, int64_t n, ScriptValue* out) {
-    name_index_build(vm, object);
+    ObjectIndexes* x = name_index_build(vm, object);
     *out = value_undefined();
     if (n < 0) return 0;
     for (uint32_t c = 0; c < kObjectNameChains; c++) {
-        if ((uint64_t)n >= object->index_counts[c]) {
-            n -= object->index_counts[c];
+        if ((uint64_t)n >= x->index_counts[c]) {
+            n -= x->index_counts[c];
             continue;
         }
-        NameIndexEntry* e = object->name_index[c];
+        NameIndexEntry* e = x->name_index[c];
         while (n-- > 0) e = e->next;
         string_from_ansi(vm, out, e->name, e->length);
         return 1;

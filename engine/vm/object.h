@@ -19,12 +19,6 @@ enum : uint32_t {
     kPrototypeChainLimit = 4096,  // longer chains are treated as cycles and end the walk
 };
 
-struct ObjectSlot {
-    uint32_t atom;
-    ScriptValue value;
-    uint32_t attributes;
-};
-
 struct NameIndexEntry {
     NameIndexEntry* next;
     char* name;
@@ -32,20 +26,36 @@ struct NameIndexEntry {
     uint32_t slot;
 };
 
-struct ScriptObject {
+// The indexes and the freed-slot stack, made on an object's first need.
+struct ObjectIndexes {
     NameIndexEntry** name_index;  // 128 chain heads, null until needed
     uint32_t* index_counts;       // entries per chain
-    uint32_t slot_count;
-    uint32_t slot_capacity;       // private (fills the padding before the slots)
-    ObjectSlot* slots;
-    // private: the record stays within 64 bytes (one size class)
-    uint32_t* atom_index;  // pairs of atom + 1 and slot; 0 marks an empty bucket
-    uint32_t* freed;       // stack of freed slot numbers, the last freed on top
+    uint32_t* atom_index;         // pairs of atom + 1 and slot; 0 marks an empty bucket
+    uint32_t* freed;              // stack of freed slot numbers, the last freed on top
     uint32_t atom_index_capacity;
     uint32_t freed_count;
     uint32_t freed_capacity;
 };
-static_assert(sizeof(ScriptObject) <= 64, "an object record fits 64 bytes");
+
+// Slot s of an object is its value cell values[s], its atom
+// object_slot_atoms(o)[s] and its attribute byte object_slot_attributes(o)[s]:
+// one heap block holds the slot_capacity cells, then the atoms, then the
+// attribute bytes, so three slots (a small record with its __proto__) fit
+// one 64-byte block.
+struct ScriptObject {
+    ScriptValue* values;
+    uint32_t slot_count;
+    uint32_t slot_capacity;
+    ObjectIndexes* indexes;  // private; null until needed
+};
+static_assert(sizeof(ScriptObject) <= 32, "an object record fits 32 bytes");
+
+enum : uint32_t { kObjectSlotBytes = sizeof(ScriptValue) + sizeof(uint32_t) + 1 };
+
+inline uint32_t* object_slot_atoms(const ScriptObject* o) { return (uint32_t*)(o->values + o->slot_capacity); }
+inline uint8_t* object_slot_attributes(const ScriptObject* o) {
+    return (uint8_t*)(object_slot_atoms(o) + o->slot_capacity);
+}
 
 ScriptObject* object_new(ScriptVM* vm);
 // An object whose __proto__ slot holds proto (null: no slot).

@@ -47,7 +47,7 @@ TEST_F(ObjectTest, PutByIntegerKeyAppendsUnnamedSlots) {
     // adding another reuses only the freed slot.
     object_delete_property(vm, o, atom_intern(vm, "a"));
     object_put_property(vm, o, atom_intern(vm, "b"), value_int(2));
-    EXPECT_EQ(o->slots[0].atom, atom_intern(vm, "b"));
+    EXPECT_EQ(object_slot_atoms(o)[0], atom_intern(vm, "b"));
     EXPECT_EQ(o->slot_count, 4u);
     object_get_by_key(vm, o, str("b"), &out);
     EXPECT_EQ(out.u.i, 2);
@@ -62,7 +62,7 @@ TEST_F(ObjectTest, FreedSlotsAreReusedLastFirst) {
     object_delete_property(vm, o, atom_intern(vm, "p"));
     object_delete_property(vm, o, atom_intern(vm, "r"));
     object_put_property(vm, o, atom_intern(vm, "s"), value_int(2));
-    EXPECT_EQ(o->slots[2].atom, atom_intern(vm, "s"));
+    EXPECT_EQ(object_slot_atoms(o)[2], atom_intern(vm, "s"));
 }
 
 TEST_F(ObjectTest, EnumerationFollowsNameIndexChains) {
