@@ -6,18 +6,29 @@
 #include "engine/vm/function.h"
 #include "engine/vm/object.h"
 
+static void push_object(ScriptVM* vm, ScriptObject* o) {
+    if (o) vm->mark_stack.push_back(value_object(o));
+}
+
+// A string has no cells of its own, so it is marked at once rather than
+// through the mark stack (large arrays of strings are common).
+static void mark_string(ScriptVM* vm, ScriptString* s) {
+    if (!heap_mark_block(s)) return;
+    if (!(s->flags & kStringStatic)) heap_mark_block(s->text);
+    push_object(vm, s->prototype);
+}
+
 static void push(ScriptVM* vm, const ScriptValue& v) {
     switch (v.tag) {
-    case TagString: case TagArray: case TagObject: case TagHostObject: case TagFunction:
+    case TagString:
+        mark_string(vm, v.u.s);
+        break;
+    case TagArray: case TagObject: case TagHostObject: case TagFunction:
         vm->mark_stack.push_back(v);
         break;
     default:
         break;
     }
-}
-
-static void push_object(ScriptVM* vm, ScriptObject* o) {
-    if (o) vm->mark_stack.push_back(value_object(o));
 }
 
 static void scan_object(ScriptVM* vm, ScriptObject* o) {
@@ -68,12 +79,7 @@ static void scan_host(ScriptVM* vm, HostObject* h) {
 
 static void scan(ScriptVM* vm, const ScriptValue& v) {
     switch (v.tag) {
-    case TagString:
-        if (heap_mark_block(v.u.s)) {
-            if (!(v.u.s->flags & kStringStatic)) heap_mark_block(v.u.s->text);
-            push_object(vm, v.u.s->prototype);
-        }
-        break;
+    case TagString: mark_string(vm, v.u.s); break;
     case TagArray: scan_array(vm, v.u.a); break;
     case TagObject: scan_object(vm, v.u.o); break;
     case TagHostObject: scan_host(vm, v.u.h); break;
