@@ -1,8 +1,10 @@
 // The regular-expression adapter (see regex_adapter.h) over Boost.Regex.
 #include "engine/corelib/regex_adapter.h"
 
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "engine/corelib/regex_traits.h"
@@ -112,7 +114,60 @@ typedef boost::basic_regex<wchar_t, RegexTraits> Expression;
 struct Regex {
     Expression expression;
     boost::match_flag_type match_flags;
+    // Set when the expression is exactly one bracket set of single units (see
+    // is_single_unit_set): a match is then the first unit in the set.
+    bool single_unit_set;
+    // The set's membership per unit, asked of the library once per unit
+    // value on first need: bit 2u of `known` and of `member`. A Regex is
+    // used by one thread at a time, like its script context.
+    mutable std::unique_ptr<uint64_t[]> known;
+    mutable std::unique_ptr<uint64_t[]> member;
 };
+
+// True when the compiled machine is one set state (after group 0's mark)
+// followed by the match state and the pattern has no nested brackets (collating elements,
+// equivalence classes, named classes), no escapes and no NUL unit: such a
+// set matches one unit, decided by that unit alone, so the leftmost-longest
+// match from a position is the first unit in the set.
+static bool is_single_unit_set(const Regex& regex, const char16_t* pattern, size_t length, int flags)
+{
+    namespace detail = boost::BOOST_REGEX_DETAIL_NS;
+    if (flags & (REGEX_NOSPEC | REGEX_NEWLINE_ALT)) return false;
+    if (length < 3 || pattern[0] != u'[' || pattern[length - 1] != u']') return false;
+    for (size_t i = 1; i + 1 < length; ++i) {
+        char16_t c = pattern[i];
+        if (c == u'[' || c == u']' || c == u'\\' || c == 0) return false;
+    }
+    const detail::re_syntax_base* state = regex.expression.get_first_state();
+    // The parser opens the whole expression with the mark of group 0, which
+    // matching only steps over.
+    if (state && state->type == detail::syntax_element_startmark &&
+        static_cast<const detail::re_brace*>(state)->index == 0)
+        state = state->next.p;
+    if (!state || (state->type != detail::syntax_element_set && state->type != detail::syntax_element_long_set))
+        return false;
+    const detail::re_syntax_base* next = state->next.p;
+    return next && next->type == detail::syntax_element_match;
+}
+
+// Whether `unit` is in a single-unit set: the library matches the unit
+// alone once, and the answer is kept.
+static bool single_unit_member(const Regex* regex, char16_t unit)
+{
+    uint64_t bit = uint64_t(1) << (unit & 63);
+    size_t word = unit >> 6;
+    if (!regex->known) {
+        regex->known.reset(new uint64_t[1024]());
+        regex->member.reset(new uint64_t[1024]());
+    }
+    if (!(regex->known[word] & bit)) {
+        UnitIterator first(&unit), last(&unit + 1);
+        boost::match_results<UnitIterator> found;
+        if (boost::regex_search(first, last, found, regex->expression, regex->match_flags)) regex->member[word] |= bit;
+        regex->known[word] |= bit;
+    }
+    return (regex->member[word] & bit) != 0;
+}
 
 // The library flags for the POSIX interface's compile flags.
 static boost::regex_constants::syntax_option_type syntax_for(int flags)
@@ -137,6 +192,7 @@ int regex_compile(Regex** out, const char16_t* pattern, size_t length, int flags
         regex = new Regex;
         regex->match_flags = (flags & REGEX_NEWLINE) ? boost::match_not_dot_newline : boost::match_single_line;
         regex->expression.assign(units.data(), units.data() + units.size(), syntax_for(flags));
+        regex->single_unit_set = is_single_unit_set(*regex, pattern, length, flags);
     } catch (const boost::regex_error& error) {
         delete regex;
         return error.code();
@@ -157,6 +213,22 @@ int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_
                   int count)
 {
     if (length > (size_t)std::numeric_limits<int32_t>::max() || start > length) return REGEX_E_UNKNOWN;
+    if (regex->single_unit_set) {
+        // The library's per-search setup (a matcher and its result
+        // records, allocated on every call) would cost more than the scan.
+        try {
+            for (size_t i = start; i < length; ++i) {
+                if (single_unit_member(regex, text[i])) {
+                    if (count > 0) matches[0] = RegexMatch{(int32_t)i, (int32_t)(i + 1)};
+                    clear_matches(matches, 1, count);
+                    return REGEX_OK;
+                }
+            }
+        } catch (...) {
+            return REGEX_E_UNKNOWN;
+        }
+        return REGEX_NOMATCH;
+    }
     UnitIterator base(text), first(text + start), last(text + length);
     // Kept between calls so that its sub-match storage is reused.
     thread_local boost::match_results<UnitIterator> found;

@@ -137,3 +137,45 @@ TEST(RegexAdapter, CompileErrors)
 }
 
 }  // namespace
+
+// A pattern that is one bracket set is matched by a scan over the units; it
+// must find exactly what the general matcher finds for the same set written
+// so that the scan does not apply (`{1}`), over every unit value.
+TEST(RegexAdapter, SingleSetScanAgreesWithTheMatcher)
+{
+    struct Case {
+        const char16_t* set;
+        int flags;
+    };
+    const Case cases[] = {
+        {u"[aeiou]", kLiteralFlags},
+        {u"[^a-z]", kLiteralFlags},
+        {u"[a-zA-Z0-9_]", kLiteralFlags},
+        {u"[-a]", kLiteralFlags},
+        {u"[^-]", kLiteralFlags | REGEX_NEWLINE},
+        {u"[k\u00e0-\u00ff\u0430-\u044f]", kLiteralFlags | REGEX_ICASE},
+        {u"[\u00b5\u03bc\u4e00-\u9fff\ufff0-\uffff]", kLiteralFlags | REGEX_ICASE},
+        {u"[a-c]", REGEX_EXTENDED},
+        {u"[^x-z]", REGEX_EXTENDED | REGEX_ICASE},
+    };
+    std::u16string text;
+    for (uint32_t unit = 0; unit <= 0xffff; ++unit) text.push_back((char16_t)unit);
+    for (const Case& c : cases) {
+        RegexPtr scan = compile(c.set, c.flags);
+        RegexPtr general = compile(std::u16string(c.set) + u"{1}", c.flags);
+        ASSERT_TRUE(scan && general);
+        size_t start = 0;
+        for (;;) {
+            RegexMatch a[3] = {{7, 7}, {7, 7}, {7, 7}}, b[3] = {{7, 7}, {7, 7}, {7, 7}};
+            int found_a = regex_execute(scan.get(), text.data(), text.size(), start, a, 3);
+            int found_b = regex_execute(general.get(), text.data(), text.size(), start, b, 3);
+            ASSERT_EQ(found_b, found_a) << A(c.set) << " from " << start;
+            if (found_a != REGEX_OK) break;
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(b[i].start, a[i].start) << A(c.set) << " slot " << i << " from " << start;
+                ASSERT_EQ(b[i].end, a[i].end) << A(c.set) << " slot " << i << " from " << start;
+            }
+            start = (size_t)a[0].end;
+        }
+    }
+}
