@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/corelib/regex_traits.h"
 
@@ -102,6 +103,7 @@ public:
     bool operator>(const UnitIterator& other) const { return p_ > other.p_; }
     bool operator<=(const UnitIterator& other) const { return p_ <= other.p_; }
     bool operator>=(const UnitIterator& other) const { return p_ >= other.p_; }
+    const char16_t* unit() const { return p_; }
 
 private:
     const char16_t* p_;
@@ -111,18 +113,102 @@ typedef boost::basic_regex<wchar_t, RegexTraits> Expression;
 
 }  // namespace
 
+// Membership of single units in one bracket set of an expression, asked of
+// the library once per unit value and kept: bit 2u of `known` and `member`.
+struct UnitSetTable {
+    const void* set;
+    bool icase;
+    uint64_t known[1024];
+    uint64_t member[1024];
+};
+
 struct Regex {
     Expression expression;
     boost::match_flag_type match_flags;
     // Set when the expression is exactly one bracket set of single units (see
     // is_single_unit_set): a match is then the first unit in the set.
     bool single_unit_set;
-    // The set's membership per unit, asked of the library once per unit
-    // value on first need: bit 2u of `known` and of `member`. A Regex is
-    // used by one thread at a time, like its script context.
+    // Its membership per unit, asked of the library on first need: bit 2u
+    // of `known` and `member`.
     mutable std::unique_ptr<uint64_t[]> known;
     mutable std::unique_ptr<uint64_t[]> member;
+    // The tables of the bracket sets met while matching (see
+    // re_is_set_member below). A Regex is used by one thread at a time,
+    // like its script context.
+    mutable std::vector<std::unique_ptr<UnitSetTable>> set_tables;
 };
+
+// The expression being matched on this thread, for the set tables.
+static thread_local const Regex* matching_regex;
+
+namespace {
+class MatchingScope {
+public:
+    explicit MatchingScope(const Regex* regex) : outer_(matching_regex) { matching_regex = regex; }
+    ~MatchingScope() { matching_regex = outer_; }
+
+private:
+    const Regex* outer_;
+};
+}  // namespace
+
+namespace boost {
+namespace BOOST_REGEX_DETAIL_NS {
+
+// A bracket set whose elements are all single units decides a position by
+// its unit alone: no multi-unit collating element can match there.
+static bool set_has_single_units(const re_set_long<RegexTraits::char_class_type>* set)
+{
+    const wchar_t* p = reinterpret_cast<const wchar_t*>(set + 1);
+    for (unsigned i = 0; i < set->csingles; ++i) {
+        if (p[0] != 0 && p[1] != 0) return false;
+        p = re_skip_past_null(p);
+    }
+    return true;
+}
+
+static UnitSetTable* unit_set_table(const re_set_long<RegexTraits::char_class_type>* set, bool icase)
+{
+    const Regex* regex = matching_regex;
+    if (!regex) return nullptr;
+    for (const std::unique_ptr<UnitSetTable>& table : regex->set_tables)
+        if (table->set == set && table->icase == icase) return table.get();
+    if (!set_has_single_units(set)) return nullptr;
+    std::unique_ptr<UnitSetTable> table(new UnitSetTable());
+    table->set = set;
+    table->icase = icase;
+    regex->set_tables.push_back(std::move(table));
+    return regex->set_tables.back().get();
+}
+
+// Profiles showed the library's set test (a string built and compared per
+// range, per unit) as the largest cost of matching; the answer for a unit
+// is the library's own, computed once. Sets with multi-unit elements run
+// the library's code over the units directly.
+template <>
+UnitIterator re_is_set_member<UnitIterator, wchar_t, RegexTraits, RegexTraits::char_class_type>(
+    UnitIterator next, UnitIterator last, const re_set_long<RegexTraits::char_class_type>* set,
+    const regex_data<wchar_t, RegexTraits>& e, bool icase)
+{
+    if (next == last) return next;
+    UnitSetTable* table = unit_set_table(set, icase);
+    if (!table) {
+        const char16_t* found = re_is_set_member(next.unit(), last.unit(), set, e, icase);
+        return next + (found - next.unit());
+    }
+    char16_t unit = *next.unit();
+    uint64_t bit = uint64_t(1) << (unit & 63);
+    size_t word = unit >> 6;
+    if (!(table->known[word] & bit)) {
+        const char16_t* one = &unit;
+        if (re_is_set_member(one, one + 1, set, e, icase) != one) table->member[word] |= bit;
+        table->known[word] |= bit;
+    }
+    return (table->member[word] & bit) ? next + 1 : next;
+}
+
+}  // namespace BOOST_REGEX_DETAIL_NS
+}  // namespace boost
 
 // True when the compiled machine is one set state (after group 0's mark)
 // followed by the match state and the pattern has no nested brackets (collating elements,
@@ -163,6 +249,7 @@ static bool single_unit_member(const Regex* regex, char16_t unit)
     if (!(regex->known[word] & bit)) {
         UnitIterator first(&unit), last(&unit + 1);
         boost::match_results<UnitIterator> found;
+        MatchingScope scope(regex);
         if (boost::regex_search(first, last, found, regex->expression, regex->match_flags)) regex->member[word] |= bit;
         regex->known[word] |= bit;
     }
@@ -235,6 +322,7 @@ int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_
     boost::match_flag_type flags = regex->match_flags;
     if (start > 0) flags |= boost::match_prev_avail;
     try {
+        MatchingScope scope(regex);
         if (!boost::regex_search(first, last, found, regex->expression, flags, base)) return REGEX_NOMATCH;
     } catch (...) {
         return REGEX_E_UNKNOWN;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "engine/corelib/regex_traits.h"
+
 #include "engine/corelib/tests/test_text.h"
 
 namespace {
@@ -176,6 +178,52 @@ TEST(RegexAdapter, SingleSetScanAgreesWithTheMatcher)
                 ASSERT_EQ(b[i].end, a[i].end) << A(c.set) << " slot " << i << " from " << start;
             }
             start = (size_t)a[0].end;
+        }
+    }
+}
+
+// Bracket sets keep each unit's answer; matching must find what the
+// library finds over plain wide text (no kept answers), over every unit.
+TEST(RegexAdapter, KeptSetAnswersAgreeWithTheLibrary)
+{
+    namespace rc = boost::regex_constants;
+    const rc::syntax_option_type literal = rc::extended | boost::regbase::nocollate;
+    struct Case {
+        const char16_t* pattern;
+        int flags;
+        rc::syntax_option_type syntax;
+    };
+    const Case cases[] = {
+        {u"[a-z]+[0-9]+", kLiteralFlags, literal & ~boost::regbase::no_escape_in_lists},
+        {u"x?[^a-z0-9]{2,3}", kLiteralFlags, literal & ~boost::regbase::no_escape_in_lists},
+        {u"[k\u00e0-\u00ff[:digit:]]+", kLiteralFlags | REGEX_ICASE,
+         (literal & ~boost::regbase::no_escape_in_lists) | rc::icase},
+        {u"([a-c]|[^x-z])[[:alpha:]]", REGEX_EXTENDED | REGEX_ICASE, rc::extended | rc::icase},
+    };
+    std::u16string text;
+    std::wstring wide;
+    for (uint32_t unit = 0; unit <= 0xffff; ++unit) {
+        text.push_back((char16_t)unit);
+        wide.push_back((wchar_t)unit);
+    }
+    for (const Case& c : cases) {
+        RegexPtr ours = compile(c.pattern, c.flags);
+        std::wstring pattern(c.pattern, c.pattern + std::char_traits<char16_t>::length(c.pattern));
+        boost::basic_regex<wchar_t, RegexTraits> library(pattern, c.syntax);
+        ASSERT_TRUE(ours);
+        size_t start = 0;
+        for (;;) {
+            RegexMatch match;
+            int found = regex_execute(ours.get(), text.data(), text.size(), start, &match, 1);
+            boost::wsmatch expected;
+            boost::match_flag_type flags = boost::match_single_line;
+            if (start > 0) flags |= boost::match_prev_avail;
+            bool library_found = boost::regex_search(wide.cbegin() + start, wide.cend(), expected, library, flags);
+            ASSERT_EQ(library_found, found == REGEX_OK) << A(c.pattern) << " from " << start;
+            if (!library_found) break;
+            ASSERT_EQ(expected[0].first - wide.cbegin(), match.start) << A(c.pattern) << " from " << start;
+            ASSERT_EQ(expected[0].second - wide.cbegin(), match.end) << A(c.pattern) << " from " << start;
+            start = (size_t)match.end > start ? (size_t)match.end : start + 1;
         }
     }
 }
