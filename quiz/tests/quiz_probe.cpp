@@ -8,7 +8,8 @@
 //   quiz_probe close TITLE     asks the top-level window with TITLE to close
 //   quiz_probe kill TITLE      ends the process of every window with TITLE
 // Output is UTF-8, one window a line: kind, class, text, left, top, right,
-// bottom, then for list boxes the item count and item height.
+// bottom, then for list boxes the item count, item height and selected item
+// (-1 for none).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -47,8 +48,9 @@ void print_window(const char* kind, HWND hwnd) {
   std::printf("%s\t%s\t%s\t%ld\t%ld\t%ld\t%ld", kind, utf8(cls).c_str(), utf8(window_text(hwnd)).c_str(), rc.left,
               rc.top, rc.right, rc.bottom);
   if (lstrcmpiW(cls.c_str(), L"ListBox") == 0)
-    std::printf("\t%ld\t%ld", static_cast<long>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0)),
-                static_cast<long>(SendMessageW(hwnd, LB_GETITEMHEIGHT, 0, 0)));
+    std::printf("\t%ld\t%ld\t%ld", static_cast<long>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0)),
+                static_cast<long>(SendMessageW(hwnd, LB_GETITEMHEIGHT, 0, 0)),
+                static_cast<long>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0)));
   std::printf("\n");
 }
 
