@@ -21,29 +21,6 @@ struct Instruction {
     int32_t operand;  // as decoded (jumps: word index of the target)
 };
 
-// Cells an instruction reads from the stack (it needs that many pushed).
-int cells_needed(int op, int32_t operand) {
-    switch (op) {
-    case OP_CALL_SCOPED: case OP_CALL_VALUE: case OP_CALL_MEMBER: case OP_CONSTRUCT:
-    case OP_DELETE_ELEMENT: case OP_NEXT_KEY: case OP_LOAD_ELEMENT: case OP_STORE_MEMBER: case OP_SWAP:
-        return 2;
-    case OP_STORE_ELEMENT: return 3;
-    case OP_USHR: case OP_SHR: case OP_SHL: case OP_BIT_XOR: case OP_BIT_OR: case OP_BIT_AND: case OP_MOD:
-    case OP_DIV: case OP_MUL: case OP_ADD: case OP_SUB: case OP_STRICT_NE: case OP_STRICT_EQ: case OP_GE:
-    case OP_LE: case OP_GT: case OP_LT: case OP_NE: case OP_EQ:
-        return 2;
-    case OP_ROTATE: return operand < 0 ? -operand : operand;
-    case OP_POP_UNDER: return operand + 1;
-    case OP_POP_N: return operand;
-    case OP_RESERVE_LOCALS: case OP_TRY_END: case OP_TRY_BEGIN: case OP_WITH_END: case OP_JUMP: case OP_NOP:
-    case OP_HALT: case OP_SLEEP: case OP_LOAD_SCOPED: case OP_LOAD_LOCAL: case OP_LOAD_ARG: case OP_LOAD_GLOBAL:
-    case OP_PUSH_INT: case OP_PUSH_3: case OP_PUSH_2: case OP_PUSH_1: case OP_PUSH_0: case OP_PUSH_UNDEFINED:
-    case OP_PUSH_FALSE: case OP_PUSH_TRUE: case OP_PUSH_NULL: case OP_PUSH_CONST:
-        return 0;
-    default: return 1;
-    }
-}
-
 struct Range {
     int32_t low = -1, high = -1;  // -1: not reached yet
 };
@@ -69,7 +46,7 @@ uint32_t check_depths(ScriptVM* vm, const std::vector<Instruction>& code, const 
         work.pop_back();
         const Instruction& in = code[i];
         Range r = ranges[i];
-        if (r.low < cells_needed(in.op, in.operand)) invalid(vm);
+        if (r.low < opcode_cells_read(in.op, in.operand)) invalid(vm);
         switch (in.op) {
         case OP_LOAD_LOCAL: case OP_STORE_LOCAL: case OP_RELEASE_LOCAL:
             if (in.operand < 0 || in.operand >= r.low) invalid(vm);
