@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "engine/vm/error.h"
+#include "engine/vm/fuse.h"
 #include "engine/vm/opcodes.h"
 #include "engine/vm/vm.h"
 
 namespace {
+
+bool fusion_on = true;
 
 [[noreturn]] void invalid(ScriptVM* vm) { vm_raise_message(vm, "Unimplemented Zelph Script bytecode"); }
 
@@ -15,11 +18,7 @@ uint32_t read_be32(const uint8_t* p) {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
 }
 
-struct Instruction {
-    uint32_t word;    // index of the opcode word
-    int op;
-    int32_t operand;  // as decoded (jumps: word index of the target)
-};
+using Instruction = DecodedInstruction;
 
 struct Range {
     int32_t low = -1, high = -1;  // -1: not reached yet
@@ -126,6 +125,8 @@ void read_debug(ScriptVM* vm, FunctionCode* f, const uint8_t* debug, size_t leng
 
 }  // namespace
 
+void vm_decode_set_fusion(bool on) { fusion_on = on; }
+
 FunctionCode* vm_decode_code(ScriptVM* vm, const uint8_t* code, size_t length, uint32_t constant_base,
                              const uint8_t* debug, size_t debug_length, size_t code_start) {
     if (length > kHeapMaxRequest) invalid(vm);
@@ -164,6 +165,9 @@ FunctionCode* vm_decode_code(ScriptVM* vm, const uint8_t* code, size_t length, u
                 uint64_t index = (uint64_t)(uint32_t)operand + constant_base;
                 if (index >= vm->constant_count) invalid(vm);
                 word = (uint32_t)index;
+            } else if (op == OP_LOAD_LOCAL || op == OP_STORE_LOCAL || op == OP_RELEASE_LOCAL ||
+                       op == OP_LOAD_ARG || op == OP_STORE_ARG || op == OP_RELEASE_ARG) {
+                word = (uint32_t)frame_slot_offset(op, operand);
             }
             f->words[w++] = word;
         }
@@ -189,6 +193,11 @@ FunctionCode* vm_decode_code(ScriptVM* vm, const uint8_t* code, size_t length, u
         in.operand = (int32_t)target_word;
     }
     f->max_stack = check_depths(vm, instructions, at_word, &f->argument_slots, &f->widening);
+
+    std::vector<bool> is_target(instructions.size(), false);
+    for (const Instruction& in : instructions)
+        if (opcode_info(in.op).operand == OPND_JUMP) is_target[(size_t)at_word[in.operand]] = true;
+    if (fusion_on) fuse_word_code(f->words, instructions, is_target);
     if (debug) read_debug(vm, f, debug, debug_length, code_start, length, word_of_byte);
     return f;
 }

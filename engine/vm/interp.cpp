@@ -5,6 +5,7 @@
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
+#include "engine/vm/fuse.h"
 #include "engine/vm/gc.h"
 #include "engine/vm/interp_ops.h"
 #include "engine/vm/object.h"
@@ -151,6 +152,72 @@ bool find_function(ScriptVM* vm, ScriptObject* props, uint32_t atom, ScriptValue
     return props && object_get_property(vm, props, atom, out) && out->tag == TagFunction;
 }
 
+// The loop's fast paths, shared by the plain and the fused handlers:
+// integer and double operands answered as the operator functions would; false
+// for any other operands, which the plain handlers pass to those functions.
+#define FAST_ARITHMETIC(name, int_expr, double_expr)                                   \
+    inline bool fast_##name(const ScriptValue& a, const ScriptValue& b, ScriptValue* r) { \
+        double x, y;                                                                  \
+        if (a.tag == TagInteger && b.tag == TagInteger) {                             \
+            *r = value_int(int_expr);                                                 \
+            return true;                                                              \
+        }                                                                             \
+        if (!value_number_pair(a, b, &x, &y)) return false;                           \
+        *r = double_expr;                                                             \
+        return true;                                                                  \
+    }
+FAST_ARITHMETIC(ADD, int_wrap_add(a.u.i, b.u.i), value_double(x + y))
+FAST_ARITHMETIC(SUB, int_wrap_sub(a.u.i, b.u.i), value_double(x - y))
+FAST_ARITHMETIC(MUL, int_wrap_mul(a.u.i, b.u.i), number_multiply(x, y))
+#undef FAST_ARITHMETIC
+
+#define FAST_INTEGER(name, int_expr)                                                   \
+    inline bool fast_##name(const ScriptValue& a, const ScriptValue& b, ScriptValue* r) { \
+        if (a.tag != TagInteger || b.tag != TagInteger) return false;                 \
+        *r = value_int(int_expr);                                                     \
+        return true;                                                                  \
+    }
+FAST_INTEGER(BIT_AND, a.u.i & b.u.i)
+FAST_INTEGER(BIT_OR, a.u.i | b.u.i)
+FAST_INTEGER(BIT_XOR, a.u.i ^ b.u.i)
+FAST_INTEGER(SHL, int_shl(a.u.i, b.u.i))
+FAST_INTEGER(SHR, int_shr(a.u.i, b.u.i))
+#undef FAST_INTEGER
+
+// An integer remainder by zero is the NaN value, which the operator makes.
+inline bool fast_MOD(const ScriptValue& a, const ScriptValue& b, ScriptValue* r) {
+    if (a.tag != TagInteger || b.tag != TagInteger || b.u.i == 0) return false;
+    *r = value_int(int_remainder(a.u.i, b.u.i));
+    return true;
+}
+
+// Division has no integer form: integers divide as doubles.
+inline bool fast_DIV(const ScriptValue& a, const ScriptValue& b, ScriptValue* r) {
+    double x, y;
+    if (!value_number_pair(a, b, &x, &y)) return false;
+    *r = number_divide(x, y);
+    return true;
+}
+
+// Comparisons and equalities of two integers or two doubles; mixed pairs
+// convert.
+#define FAST_COMPARISON(name, rel)                                                     \
+    inline bool fast_##name(const ScriptValue& a, const ScriptValue& b, bool* r) {     \
+        if (a.tag == TagInteger && b.tag == TagInteger) *r = a.u.i rel b.u.i;          \
+        else if (a.tag == TagDouble && b.tag == TagDouble) *r = a.u.d rel b.u.d;       \
+        else return false;                                                            \
+        return true;                                                                  \
+    }
+FAST_COMPARISON(LT, <)
+FAST_COMPARISON(GT, >)
+FAST_COMPARISON(LE, <=)
+FAST_COMPARISON(GE, >=)
+FAST_COMPARISON(EQ, ==)
+FAST_COMPARISON(NE, !=)
+FAST_COMPARISON(STRICT_EQ, ==)
+FAST_COMPARISON(STRICT_NE, !=)
+#undef FAST_COMPARISON
+
 struct RunGuard {
     ScriptVM* vm;
     explicit RunGuard(ScriptVM* v) : vm(v) { vm->run_depth++; }
@@ -172,6 +239,8 @@ struct RunGuard {
     } while (0)
 #define TOP sp[1]
 #define SECOND sp[2]
+// A local or argument cell; the decoder gives slots as byte offsets.
+#define SLOT(offset) (*(ScriptValue*)((char*)fp + (int32_t)(offset)))
 
 // One loop activation. The callee cell holds `function`, or a new function
 // record for code when there is none (it keeps the code alive while it runs).
@@ -193,20 +262,31 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
     const uint32_t* pc = code->words;
 
     // The dispatch table is built once: the opcodes are the contiguous codes
-    // OPCODE_FIRST..OPCODE_LAST in table order, every other byte is invalid
-    // (the decoder guarantees that only valid opcodes are dispatched).
+    // OPCODE_FIRST..OPCODE_LAST in table order, the fused opcodes follow them,
+    // every other byte is invalid (the decoder guarantees that only valid
+    // opcodes are dispatched).
     static_assert(opcode_table_is_contiguous(), "opcodes run from OPCODE_FIRST to OPCODE_LAST in order");
-    static_assert(OPCODE_FIRST == 33 && OPCODE_LAST == 112, "the invalid runs below match the opcode range");
+    static_assert(OPCODE_FIRST == 33 && FUSED_END == 205, "the invalid runs below match the opcode range");
 #define INVALID_1 &&op_invalid,
 #define INVALID_4 INVALID_1 INVALID_1 INVALID_1 INVALID_1
 #define INVALID_16 INVALID_4 INVALID_4 INVALID_4 INVALID_4
 #define VM_LABEL(code_, NAME, name, operand, effect, flow, check) &&op_##NAME,
+#define FUSED_MOVE_LABELS &&op_FUSED_MOVE, &&op_FUSED_INC,
+#define FUSED_ARITHMETIC_LABELS(op) \
+    &&op_FUSED_##op##_FF, &&op_FUSED_##op##_KF, &&op_FUSED_##op##_F, &&op_FUSED_##op##_K, &&op_FUSED_##op##_I,
+#define FUSED_COMPARISON_LABELS(op) \
+    &&op_FUSED_##op##_FF_JF, &&op_FUSED_##op##_F_JF, &&op_FUSED_##op##_K_JF, &&op_FUSED_##op##_I_JF, &&op_FUSED_##op##_JF,
     static void* const labels[256] = {
         INVALID_16 INVALID_16 INVALID_1                                     // 0..32
         VM_OPCODE_TABLE(VM_LABEL)                                           // 33..112
-        INVALID_16 INVALID_16 INVALID_16 INVALID_16 INVALID_16 INVALID_16  // 113..255
-        INVALID_16 INVALID_16 INVALID_4 INVALID_4 INVALID_4 INVALID_1 INVALID_1 INVALID_1
+        FUSED_MOVE_LABELS                                                   // 113..204
+        VM_FUSED_ARITHMETIC(FUSED_ARITHMETIC_LABELS)
+        VM_FUSED_COMPARISON(FUSED_COMPARISON_LABELS)
+        INVALID_16 INVALID_16 INVALID_16 INVALID_1 INVALID_1 INVALID_1     // 205..255
     };
+#undef FUSED_COMPARISON_LABELS
+#undef FUSED_ARITHMETIC_LABELS
+#undef FUSED_MOVE_LABELS
 #undef VM_LABEL
 #undef INVALID_16
 #undef INVALID_4
@@ -471,18 +551,11 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             TOP = value_undefined();
             DISPATCH();
         }
-        op_RELEASE_LOCAL: {
-            int32_t n = OPERAND();
-            interp_release(vm, &fp[-(n + 4)]);
+        op_RELEASE_LOCAL:
+        op_RELEASE_ARG:
+            interp_release(vm, &SLOT(OPERAND()));
             TOP = value_undefined();
             DISPATCH();
-        }
-        op_RELEASE_ARG: {
-            int32_t n = OPERAND();
-            interp_release(vm, &fp[1 + n]);
-            TOP = value_undefined();
-            DISPATCH();
-        }
 
         op_ADD_2:
             if (!is_heap_tag(TOP.tag)) TOP.u.bits += 2;
@@ -599,72 +672,35 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             CHECK_GC();
             DISPATCH();
 
-#define INT_BINARY(label, int_expr, slow)                                            \
-    label : {                                                                      \
-        ScriptValue& a = SECOND;                                                   \
-        const ScriptValue& b = TOP;                                                \
-        if (a.tag == TagInteger && b.tag == TagInteger) {                          \
-            a.u.i = int_expr;                                                      \
-        } else {                                                                   \
-            SAVE();                                                                \
-            ScriptValue r;                                                         \
-            slow(vm, a, b, &r);                                                    \
-            a = r;                                                                 \
+// Operands the fast paths take stay in the loop; everything else converts.
+// Only addition can allocate (text), so only it checks for collection.
+#define NUMBER_BINARY(name, slow, check)                                           \
+    op_##name : {                                                                  \
+        ScriptValue r;                                                             \
+        if (fast_##name(SECOND, TOP, &r)) {                                        \
+            sp++;                                                                  \
+            TOP = r;                                                               \
+            DISPATCH();                                                            \
         }                                                                          \
+        SAVE();                                                                    \
+        slow(vm, SECOND, TOP, &r);                                                 \
         sp++;                                                                      \
+        TOP = r;                                                                   \
+        if (check) CHECK_GC();                                                     \
         DISPATCH();                                                                \
     }
-// Integer and double operands stay in the loop; everything else converts.
-#define NUMBER_BINARY(label, int_expr, double_expr, slow)                          \
-    label : {                                                                      \
-        ScriptValue& a = SECOND;                                                   \
-        const ScriptValue& b = TOP;                                                \
-        double x, y;                                                               \
-        if (a.tag == TagInteger && b.tag == TagInteger) {                          \
-            a.u.i = int_expr;                                                      \
-        } else if (value_number_pair(a, b, &x, &y)) {                              \
-            a = double_expr;                                                       \
-        } else {                                                                   \
-            SAVE();                                                                \
-            ScriptValue r;                                                         \
-            slow(vm, a, b, &r);                                                    \
-            a = r;                                                                 \
-        }                                                                          \
-        sp++;                                                                      \
-        DISPATCH();                                                                \
-    }
-        NUMBER_BINARY(op_SUB, int_wrap_sub(a.u.i, b.u.i), value_double(x - y), value_sub)
-        NUMBER_BINARY(op_MUL, int_wrap_mul(a.u.i, b.u.i), number_multiply(x, y), value_mul)
+        NUMBER_BINARY(ADD, value_add, true)
+        NUMBER_BINARY(SUB, value_sub, false)
+        NUMBER_BINARY(MUL, value_mul, false)
+        NUMBER_BINARY(DIV, value_div, false)
+        NUMBER_BINARY(MOD, value_mod, false)
+        NUMBER_BINARY(BIT_AND, value_bit_and, false)
+        NUMBER_BINARY(BIT_OR, value_bit_or, false)
+        NUMBER_BINARY(BIT_XOR, value_bit_xor, false)
+        NUMBER_BINARY(SHL, value_shl, false)
+        NUMBER_BINARY(SHR, value_shr, false)
 #undef NUMBER_BINARY
-        INT_BINARY(op_BIT_AND, a.u.i & b.u.i, value_bit_and)
-        INT_BINARY(op_BIT_OR, a.u.i | b.u.i, value_bit_or)
-        INT_BINARY(op_BIT_XOR, a.u.i ^ b.u.i, value_bit_xor)
-        INT_BINARY(op_SHL, int_shl(a.u.i, b.u.i), value_shl)
-        INT_BINARY(op_SHR, int_shr(a.u.i, b.u.i), value_shr)
-#undef INT_BINARY
 
-        op_ADD: {
-            ScriptValue& a = SECOND;
-            const ScriptValue& b = TOP;
-            double x, y;
-            if (a.tag == TagInteger && b.tag == TagInteger) {
-                a.u.i = int_wrap_add(a.u.i, b.u.i);
-                sp++;
-                DISPATCH();
-            }
-            if (value_number_pair(a, b, &x, &y)) {
-                a = value_double(x + y);
-                sp++;
-                DISPATCH();
-            }
-            SAVE();
-            ScriptValue r;
-            value_add(vm, a, b, &r);
-            a = r;
-            sp++;
-            CHECK_GC();
-            DISPATCH();
-        }
         op_USHR: {
             SAVE();
             ScriptValue r;
@@ -673,74 +709,148 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             sp++;
             DISPATCH();
         }
-        op_MOD: {
-            SAVE();
-            ScriptValue r;
-            value_mod(vm, SECOND, TOP, &r);
-            SECOND = r;
-            sp++;
-            DISPATCH();
-        }
-        op_DIV: {
-            double x, y;
-            if (value_number_pair(SECOND, TOP, &x, &y)) {
-                SECOND = number_divide(x, y);
-                sp++;
-                DISPATCH();
-            }
-            SAVE();
-            ScriptValue r;
-            value_div(vm, SECOND, TOP, &r);
-            SECOND = r;
-            sp++;
-            DISPATCH();
-        }
 
-#define COMPARE(label, int_op, rel)                                                 \
-    label : {                                                                      \
-        ScriptValue& a = SECOND;                                                   \
-        const ScriptValue& b = TOP;                                                \
+#define COMPARE(name, rel)                                                         \
+    op_##name : {                                                                  \
         bool r;                                                                    \
-        if (a.tag == TagInteger && b.tag == TagInteger) r = a.u.i int_op b.u.i;    \
-        else if (a.tag == TagDouble && b.tag == TagDouble) r = a.u.d int_op b.u.d; \
-        else {                                                                     \
+        if (!fast_##name(SECOND, TOP, &r)) {                                       \
             SAVE();                                                                \
-            r = value_relational(vm, rel, a, b);                                   \
+            r = value_relational(vm, rel, SECOND, TOP);                            \
         }                                                                          \
-        a = value_bool(r);                                                         \
         sp++;                                                                      \
+        TOP = value_bool(r);                                                       \
         DISPATCH();                                                                \
     }
-        COMPARE(op_LT, <, RelLess)
-        COMPARE(op_GT, >, RelGreater)
-        COMPARE(op_LE, <=, RelLessEqual)
-        COMPARE(op_GE, >=, RelGreaterEqual)
+        COMPARE(LT, RelLess)
+        COMPARE(GT, RelGreater)
+        COMPARE(LE, RelLessEqual)
+        COMPARE(GE, RelGreaterEqual)
 #undef COMPARE
 
-        op_EQ:
-        op_NE: {
-            bool negate = pc[-1] == OP_NE;
-            ScriptValue& a = SECOND;
-            const ScriptValue& b = TOP;
-            bool r;
-            if (a.tag == TagInteger && b.tag == TagInteger) r = a.u.i == b.u.i;
-            else {
-                SAVE();
-                r = value_loose_equal(vm, a, b);
-            }
-            a = value_bool(r != negate);
-            sp++;
+        // Fused runs (fuse.h). pc is at the word after the fused opcode; a
+        // handler that does the run skips the run's remaining words, one
+        // that meets other operands runs the run's first instruction.
+#define IMMEDIATE() value_int((int32_t)pc[-1] >> 8)
+#define FUSED_ARITHMETIC(name)                                                     \
+    op_FUSED_##name##_FF : { /* load a; load b; op: 5 words */                     \
+        ScriptValue r;                                                             \
+        if (!fast_##name(SLOT(pc[0]), SLOT(pc[2]), &r)) goto op_LOAD_LOCAL;        \
+        PUSH(r);                                                                   \
+        pc += 4;                                                                   \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_KF : { /* push_const k; load b; op: 5 words */               \
+        ScriptValue r;                                                             \
+        if (!fast_##name(vm->constants[pc[0]], SLOT(pc[2]), &r)) goto op_PUSH_CONST; \
+        PUSH(r);                                                                   \
+        pc += 4;                                                                   \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_F : { /* load b; op: 3 words */                              \
+        ScriptValue r;                                                             \
+        if (!fast_##name(TOP, SLOT(pc[0]), &r)) goto op_LOAD_LOCAL;                \
+        TOP = r;                                                                   \
+        pc += 2;                                                                   \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_K : { /* push_const k; op: 3 words */                        \
+        ScriptValue r;                                                             \
+        if (!fast_##name(TOP, vm->constants[pc[0]], &r)) goto op_PUSH_CONST;       \
+        TOP = r;                                                                   \
+        pc += 2;                                                                   \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_I : { /* push_N; op: 2 words */                              \
+        ScriptValue r, n = IMMEDIATE();                                            \
+        if (!fast_##name(TOP, n, &r)) {                                            \
+            PUSH(n);                                                               \
+            DISPATCH();                                                            \
+        }                                                                          \
+        TOP = r;                                                                   \
+        pc += 1;                                                                   \
+        DISPATCH();                                                                \
+    }
+        VM_FUSED_ARITHMETIC(FUSED_ARITHMETIC)
+#undef FUSED_ARITHMETIC
+
+        // The comparison's jump offset is relative to the end of the run.
+#define FUSED_COMPARISON(name)                                                     \
+    op_FUSED_##name##_FF_JF : { /* load a; load b; op; jump_false_bool: 7 words */ \
+        bool r;                                                                    \
+        if (!fast_##name(SLOT(pc[0]), SLOT(pc[2]), &r)) goto op_LOAD_LOCAL;        \
+        pc += 6;                                                                   \
+        if (!r) TAKE_JUMP((int32_t)pc[-1]);                                        \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_F_JF : { /* load b; op; jump_false_bool: 5 words */          \
+        bool r;                                                                    \
+        if (!fast_##name(TOP, SLOT(pc[0]), &r)) goto op_LOAD_LOCAL;                \
+        sp++;                                                                      \
+        pc += 4;                                                                   \
+        if (!r) TAKE_JUMP((int32_t)pc[-1]);                                        \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_K_JF : { /* push_const k; op; jump_false_bool: 5 words */    \
+        bool r;                                                                    \
+        if (!fast_##name(TOP, vm->constants[pc[0]], &r)) goto op_PUSH_CONST;       \
+        sp++;                                                                      \
+        pc += 4;                                                                   \
+        if (!r) TAKE_JUMP((int32_t)pc[-1]);                                        \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_I_JF : { /* push_N; op; jump_false_bool: 4 words */          \
+        bool r;                                                                    \
+        ScriptValue n = IMMEDIATE();                                               \
+        if (!fast_##name(TOP, n, &r)) {                                            \
+            PUSH(n);                                                               \
+            DISPATCH();                                                            \
+        }                                                                          \
+        sp++;                                                                      \
+        pc += 3;                                                                   \
+        if (!r) TAKE_JUMP((int32_t)pc[-1]);                                        \
+        DISPATCH();                                                                \
+    }                                                                              \
+    op_FUSED_##name##_JF : { /* op; jump_false_bool: 3 words */                    \
+        bool r;                                                                    \
+        if (!fast_##name(SECOND, TOP, &r)) goto op_##name;                         \
+        sp += 2;                                                                   \
+        pc += 2;                                                                   \
+        if (!r) TAKE_JUMP((int32_t)pc[-1]);                                        \
+        DISPATCH();                                                                \
+    }
+        VM_FUSED_COMPARISON(FUSED_COMPARISON)
+#undef FUSED_COMPARISON
+#undef IMMEDIATE
+
+        op_FUSED_MOVE:  // load a; store b: 4 words
+            copy_cell(&SLOT(pc[2]), &SLOT(pc[0]));
+            pc += 3;
+            DISPATCH();
+        op_FUSED_INC: {  // load a; push_1; add; store a: 6 words
+            ScriptValue& cell = SLOT(pc[0]);
+            ScriptValue r;
+            if (!fast_ADD(cell, value_int(1), &r)) goto op_LOAD_LOCAL;
+            cell = r;
+            pc += 5;
             DISPATCH();
         }
-        op_STRICT_EQ:
-        op_STRICT_NE: {
-            bool negate = pc[-1] == OP_STRICT_NE;
-            ScriptValue& a = SECOND;
-            bool r = value_strict_equal(a, TOP);
-            a = value_bool(r != negate);
-            sp++;
-            DISPATCH();
-        }
+
+#define EQUALITY(name, test, negate)                                               \
+    op_##name : {                                                                  \
+        bool r;                                                                    \
+        if (!fast_##name(SECOND, TOP, &r)) {                                       \
+            SAVE();                                                                \
+            r = test != negate;                                                    \
+        }                                                                          \
+        sp++;                                                                      \
+        TOP = value_bool(r);                                                       \
+        DISPATCH();                                                                \
+    }
+        EQUALITY(EQ, value_loose_equal(vm, SECOND, TOP), false)
+        EQUALITY(NE, value_loose_equal(vm, SECOND, TOP), true)
+        EQUALITY(STRICT_EQ, value_strict_equal(SECOND, TOP), false)
+        EQUALITY(STRICT_NE, value_strict_equal(SECOND, TOP), true)
+#undef EQUALITY
         op_NOT:
             TOP = value_bool(value_not(TOP));
             DISPATCH();
@@ -798,26 +908,14 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             DISPATCH();
         }
 
-        op_STORE_LOCAL: {
-            int32_t n = OPERAND();
-            copy_cell(&fp[-(n + 4)], ++sp);
+        op_STORE_LOCAL:
+        op_STORE_ARG:
+            copy_cell(&SLOT(OPERAND()), ++sp);
             DISPATCH();
-        }
-        op_LOAD_LOCAL: {
-            int32_t n = OPERAND();
-            copy_cell(sp--, &fp[-(n + 4)]);
+        op_LOAD_LOCAL:
+        op_LOAD_ARG:
+            copy_cell(sp--, &SLOT(OPERAND()));
             DISPATCH();
-        }
-        op_STORE_ARG: {
-            int32_t n = OPERAND();
-            copy_cell(&fp[1 + n], ++sp);
-            DISPATCH();
-        }
-        op_LOAD_ARG: {
-            int32_t n = OPERAND();
-            copy_cell(sp--, &fp[1 + n]);
-            DISPATCH();
-        }
 
         op_PUSH_INT:
             PUSH(value_int(OPERAND()));

@@ -2,7 +2,8 @@
 // in a fresh interpreter, and its trace output must equal NAME.out. A script
 // that is meant to fail has NAME.err with the expected diagnostics; its exit
 // class (compile or runtime) follows from the text. Each script also runs
-// compiled without the optional optimiser passes, and both runs must agree.
+// compiled without the optional optimiser passes and once more without fused
+// word code, and all runs must agree.
 //   script_corpus FOLDER...
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/compiler/compiler.h"
+#include "engine/vm/decode.h"
 #include "tools/zscript/script_runner.h"
 
 #if defined(_WIN32)
@@ -118,11 +120,17 @@ int main(int argc, char** argv)
         compile_set_optional_passes(false);
         Outcome plain = run_script(script);
         compile_set_optional_passes(true);
+        vm_decode_set_fusion(false);
+        Outcome unfused = run_script(script);
+        vm_decode_set_fusion(true);
 
         bool ok = optimised.out == expected_out && (optimised.status != RUN_OK) == expects_failure &&
                   (!expects_failure || optimised.err == expected_err);
-        bool same = plain.out == optimised.out && plain.err == optimised.err && plain.status == optimised.status;
-        if (ok && same) {
+        auto agrees = [&](const Outcome& o) {
+            return o.out == optimised.out && o.err == optimised.err && o.status == optimised.status;
+        };
+        bool same = agrees(plain), same_unfused = agrees(unfused);
+        if (ok && same && same_unfused) {
             ++passed;
             continue;
         }
@@ -132,6 +140,8 @@ int main(int argc, char** argv)
         if (optimised.err != (expects_failure ? expected_err : std::string()))
             show_difference("diagnostics", expected_err, optimised.err);
         if (!same) show_difference("output without optimiser passes", optimised.out + optimised.err, plain.out + plain.err);
+        if (!same_unfused)
+            show_difference("output without fused word code", optimised.out + optimised.err, unfused.out + unfused.err);
     }
     std::printf("script corpus: %d passed, %d failed\n", passed, failed);
     return failed == 0 && passed > 0 ? 0 : 1;

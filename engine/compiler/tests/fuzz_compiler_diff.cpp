@@ -1,5 +1,6 @@
-// Differential fuzzing of the optimiser: a script compiled with and without
-// the optional passes must give the same result. Loops are left out so that
+// Differential fuzzing of the optimiser and of fused word code: a script
+// compiled with and without the optional passes, and run with and without
+// fusion, must give the same result. Loops are left out so that
 // every input ends quickly (recursion ends in a stack overflow).
 #include <cstdint>
 #include <cstdio>
@@ -8,13 +9,15 @@
 
 #include "engine/compiler/compiler.h"
 #include "engine/vm/convert.h"
+#include "engine/vm/decode.h"
 #include "engine/vm/error.h"
 #include "engine/vm/module.h"
 #include "engine/vm/vm.h"
 
 // The run's result as text, or the compile or runtime failure.
-static std::string run(const std::string& text, bool optimise) {
+static std::string run(const std::string& text, bool optimise, bool fuse) {
     compile_set_optional_passes(optimise);
+    vm_decode_set_fusion(fuse);
     ScriptVM* vm = vm_create(kVmDefaultStackCells, 2, 0, 0);
     EngineStream* image = compile_source_text(vm, text.c_str(), 0, nullptr, nullptr);
     compile_set_optional_passes(true);
@@ -37,6 +40,7 @@ static std::string run(const std::string& text, bool optimise) {
         }
         module_free(script);
     }
+    vm_decode_set_fusion(true);
     vm_destroy(vm);
     return out;
 }
@@ -45,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text((const char*)data, size);
     for (const char* word : {"while", "for", "do", "random", "Date"})
         if (text.find(word) != std::string::npos) return 0;
-    std::string optimised = run(text, true), plain = run(text, false);
-    if (optimised != plain) {
-        fprintf(stderr, "%s\n--- optimised: %s\n--- plain: %s\n", text.c_str(), optimised.c_str(), plain.c_str());
+    std::string optimised = run(text, true, true), plain = run(text, false, true), unfused = run(text, false, false);
+    if (optimised != plain || plain != unfused) {
+        fprintf(stderr, "%s\n--- optimised: %s\n--- plain: %s\n--- unfused: %s\n", text.c_str(), optimised.c_str(),
+                plain.c_str(), unfused.c_str());
         abort();
     }
     return 0;
