@@ -25,9 +25,13 @@ static const ClassRegistrarList* runner_registrars()
     return &registrars;
 }
 
+static const ClassRegistrarList* chosen_registrars = nullptr;
+
+void runner_set_registrars(const ClassRegistrarList* registrars) { chosen_registrars = registrars; }
+
 ScriptSession session_open(TraceLineSink sink, void* user)
 {
-    ScriptSession session{interp_create(nullptr, runner_registrars())};
+    ScriptSession session{interp_create(nullptr, chosen_registrars ? chosen_registrars : runner_registrars())};
     if (session.interp) vm_set_trace_sink(session.interp->vm, sink, user);
     return session;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 struct ScriptInterp;
+struct ClassRegistrarList;
 
 enum RunStatus {
     RUN_OK = 0,
@@ -20,6 +21,11 @@ typedef void (*TraceLineSink)(void* user, const char* line);
 struct ScriptSession {
     ScriptInterp* interp;
 };
+
+// The classes sessions register: null (the default) for the core library
+// with the URI functions; a program running the player's classes sets the
+// player's list before opening sessions.
+void runner_set_registrars(const ClassRegistrarList* registrars);
 
 // Null interp in the result when the interpreter cannot be made.
 ScriptSession session_open(TraceLineSink sink, void* user);

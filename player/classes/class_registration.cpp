@@ -1,0 +1,24 @@
+#include "player/classes/class_registration.h"
+
+#include "engine/corelib/corelib.h"
+
+// The fixed order. Every class keeps its place relative to the others; a
+// class family that is not part of this build has no entry.
+static const ClassRegistrar kRegistrars[] = {
+    GlobalFunctions_Register,
+    Date_Register,
+    Math_Register,
+    RegExp_Register,
+    Array_Register,
+    Boolean_Register,
+    Function_Register,
+    Number_Register,
+    String_Register,
+    Object_Register,
+    UriGlobals_Register,  // with the application-level global functions
+};
+
+ClassRegistrarList player_class_registrars()
+{
+    return ClassRegistrarList{kRegistrars, sizeof kRegistrars / sizeof kRegistrars[0]};
+}

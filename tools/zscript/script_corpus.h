@@ -1,0 +1,6 @@
+// The corpus driver shared by script_corpus (core library) and the player's
+// corpus (every class the player registers): argv[1..] are the folders.
+#pragma once
+
+// Answers the process exit code: 0 when every script passed.
+int run_script_corpus(int argc, char** argv);
