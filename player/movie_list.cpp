@@ -4,6 +4,12 @@
 
 #include "text_codec.h"
 
+MovieList& ProjectMovieList()
+{
+    static MovieList movies;
+    return movies;
+}
+
 void FreeMovieList(MovieList& m)
 {
     m.entries.clear();

@@ -25,6 +25,9 @@ struct MovieList {
     uint32_t listValue = 0;
 };
 
+// The running project's movie list: start-up loads it, zero-filled until then.
+MovieList& ProjectMovieList();
+
 void FreeMovieList(MovieList& m);
 // Clears M, then reads the stream; false (M left cleared) when it is short.
 bool ReadMovieList(const uint8_t* data, size_t length, MovieList& m);

@@ -1,6 +1,7 @@
 #include "player/classes/class_registration.h"
 
 #include "engine/corelib/corelib.h"
+#include "objects/desktop/encryption/encryption_class.h"
 
 // The fixed order. Every class keeps its place relative to the others; a
 // class family that is not part of this build has no entry.
@@ -16,6 +17,7 @@ static const ClassRegistrar kRegistrars[] = {
     String_Register,
     Object_Register,
     UriGlobals_Register,  // with the application-level global functions
+    Encryption_Register,
 };
 
 ClassRegistrarList player_class_registrars()
