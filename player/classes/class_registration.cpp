@@ -3,11 +3,18 @@
 #include "engine/corelib/corelib.h"
 #include "objects/desktop/encryption/encryption_class.h"
 
+#ifdef _WIN32
+#include "objects/desktop/files/folder_class.h"
+#endif
+
 // The fixed order. Every class keeps its place relative to the others; a
 // class family that is not part of this build has no entry.
 static const ClassRegistrar kRegistrars[] = {
     GlobalFunctions_Register,
     Date_Register,
+#ifdef _WIN32
+    Folder_Register,
+#endif
     Math_Register,
     RegExp_Register,
     Array_Register,
