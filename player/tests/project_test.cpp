@@ -7,6 +7,7 @@
 #include "packed_record.h"
 #include "player_exceptions.h"
 #include "project_folder.h"
+#include "project_password.h"
 #include "project_resources.h"
 #include "test_support.h"
 
@@ -53,6 +54,7 @@ public:
 const char* kProjectText = R"(# sample project
 identity = Tarvek Studio/Quiz Demo
 startMovie = movies\start.swf
+projectPassword = Quiz Secret
 installer = support\flashplayer.exe
 productName = Quiz Demo
 version = 1.0
@@ -80,14 +82,16 @@ TEST(ProjectText, ParsesNamesNumbersAndReportsBadLines)
     EXPECT_EQ(p.identity, u"Tarvek Studio/Quiz Demo");
     EXPECT_EQ(p.movies.startMovie, "movies\\start.swf");
     EXPECT_EQ(p.movies.listValue, 2u);
+    EXPECT_EQ(DecodeProjectPassword(p.movies.projectPassword), "Quiz Secret");
     EXPECT_EQ(*p.settings.appTexts[0], "Quiz Demo");
     EXPECT_EQ(p.settings.borderStyle, 16u);
     EXPECT_EQ(p.settings.backgroundColor, 0xFF8040u);
     EXPECT_EQ(p.settings.websiteFont.faceName, "Tahoma");
 
-    const char* bad[] = {"identity = x\nnonsense\n", "identity = x\nwidth = 70000\n", "identity = x\nfoo = 1\n",
-                         "caption = no identity\n", "identity = x\nwidth = 12abc\n"};
-    for (const char* text : bad) EXPECT_THROW(ParseProjectText(text), std::runtime_error) << text;
+    const std::string bad[] = {"identity = x\nnonsense\n", "identity = x\nwidth = 70000\n",
+                               "identity = x\nfoo = 1\n", "caption = no identity\n", "identity = x\nwidth = 12abc\n",
+                               "identity = x\nprojectPassword = " + std::string(256, 'p') + "\n"};
+    for (const std::string& text : bad) EXPECT_THROW(ParseProjectText(text), std::runtime_error) << text;
 }
 
 TEST(ProjectResources, WriterOutputReadsBack)
@@ -101,6 +105,7 @@ TEST(ProjectResources, WriterOutputReadsBack)
     MovieList movies;
     ASSERT_TRUE(LoadMovieList(resources, movies));
     EXPECT_EQ(movies.startMovie, "movies\\start.swf");
+    EXPECT_EQ(DecodeProjectPassword(movies.projectPassword), "Quiz Secret");
     EXPECT_EQ(ReadInstallerPath(resources), "support\\flashplayer.exe");
 
     std::vector<uint8_t> script;

@@ -17,6 +17,7 @@
 #include "file_system.h"
 #include "identity_record.h"
 #include "packed_record.h"
+#include "project_password.h"
 #include "project_resources.h"
 #include "text_codec.h"
 
@@ -88,6 +89,10 @@ const std::map<std::string, Setter>& Setters()
         {"startMovie", [](ProjectDescription& p, const std::string& v) { p.movies.startMovie = TruncateToBuffer(v, 260); }},
         {"listValue", [](ProjectDescription& p, const std::string& v) { p.movies.listValue = ParseNumber(v); }},
         {"installer", [](ProjectDescription& p, const std::string& v) { p.installer = v; }},
+        {"projectPassword", [](ProjectDescription& p, const std::string& v) {
+             if (v.size() > kProjectPasswordMaxLength) throw std::length_error("password too long");
+             EncodeProjectPassword(v.c_str(), p.movies.projectPassword);
+         }},
         {"productName", AppText(0)}, {"appText2", AppText(1)}, {"appText3", AppText(2)},
         {"legalNotice", AppText(3)}, {"appText5", AppText(4)}, {"appText6", AppText(5)}, {"version", AppText(6)},
         {"windowShape", Number(&S::windowShape)}, {"borderStyle", Number(&S::borderStyle)},

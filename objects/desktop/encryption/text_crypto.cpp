@@ -35,12 +35,13 @@ static std::vector<uint8_t> PaddedText(const std::string& text)
 {
     size_t length = std::strlen(text.c_str());
     std::vector<uint8_t> bytes((length + 7) / 8 * 8, 0);
-    std::memcpy(bytes.data(), text.data(), length);
+    if (length) std::memcpy(bytes.data(), text.data(), length);
     return bytes;
 }
 
 static std::string UpToNul(const std::vector<uint8_t>& bytes)
 {
+    if (bytes.empty()) return std::string();
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
     size_t length = end ? static_cast<size_t>(end - bytes.data()) : bytes.size();
     return std::string(reinterpret_cast<const char*>(bytes.data()), length);

@@ -8,7 +8,7 @@
 #include "crypto/key_derivation.h"
 #include "objects/desktop/encryption/encrypted_file.h"
 #include "project_password.h"
-#include "test_support.h"
+#include "player/tests/test_support.h"
 
 namespace {
 

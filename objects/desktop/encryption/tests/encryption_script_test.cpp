@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "player/classes/class_registration.h"
-#include "test_support.h"
+#include "player/tests/test_support.h"
 #include "tools/zscript/script_runner.h"
 
 namespace {
