@@ -2,6 +2,7 @@
 
 #include "engine/corelib/corelib.h"
 #include "objects/desktop/encryption/encryption_class.h"
+#include "objects/desktop/registry/registry_classes.h"
 
 #ifdef _WIN32
 #include "objects/desktop/files/folder_class.h"
@@ -23,6 +24,11 @@ static const ClassRegistrar kRegistrars[] = {
     Number_Register,
     String_Register,
     Object_Register,
+#ifdef _WIN32
+    RegKey_Register,
+    RegValue_Register,
+    Ini_Register,
+#endif
     UriGlobals_Register,  // with the application-level global functions
     Encryption_Register,
 };
