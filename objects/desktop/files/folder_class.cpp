@@ -70,12 +70,13 @@ void set_path_array(ScriptVM* vm, ScriptValue* out, const std::vector<std::strin
 // ---- creation ------------------------------------------------------------------
 
 // A missing path is made as a folder (one level), whichever name the
-// script used.
+// script used; a path too long for an instance is refused before anything
+// is made.
 static bool open_path(const std::string& given, std::string* path)
 {
-    if (given.size() >= kFolderPathCapacity) return false;
-    if (PathAttributes(given) == kNoAttributes && !CreateFolderAt(given)) return false;
-    return FullCanonicalPath(given, path);
+    if (given.size() >= kFolderPathCapacity || !FullCanonicalPath(given, path)) return false;
+    if (PathAttributes(given) != kNoAttributes) return true;
+    return CreateFolderAt(given) && FullCanonicalPath(given, path);
 }
 
 static void Folder_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args, ScriptValue* result)
