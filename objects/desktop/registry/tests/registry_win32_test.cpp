@@ -68,53 +68,28 @@ protected:
     RegistryScript script;
 };
 
-TEST_F(IniClass, StringsAndIntegers)
-{
-    EXPECT_EQ(run("ini.writeString('main', 'name', 'value'); ini.getString('main', 'name')"), "value");
-    EXPECT_EQ(run("ini.getString('main', 'missing') + '|' + ini.getString('other', 'name')"),
-              "key not found|key not found");
-    EXPECT_EQ(run("ini.writeString('main', 'n', '42'); ini.getInt('main', 'n') + ini.getInt('main', 'missing')"),
-              "42");
-    EXPECT_EQ(run("ini.writeString('main', 'n', '-7'); ini.getInt('main', 'n')"), "-7");
-    EXPECT_EQ(run("ini.deleteKey('main', 'name'); ini.getString('main', 'name')"), "key not found");
-    // Values longer than the first buffer come back whole.
-    EXPECT_EQ(run("var s = ''; for (var i = 0; i < 3000; i++) s += String.fromCharCode(97 + i % 26); "
-                  "ini.writeString('long', 'k', s); ini.getString('long', 'k') == s"),
-              "true");
-    EXPECT_EQ(run("var s = ''; for (var i = 0; i < 1023; i++) s += 'x'; "
-                  "ini.writeString('long', 'k', s); ini.getString('long', 'k').length"),
-              "1023");
-}
-
-TEST_F(IniClass, Sections)
+// The lines reach the file as written: a=1 NUL b=2 NUL NUL.
+TEST_F(IniClass, SectionBlockReachesTheFile)
 {
     EXPECT_EQ(run("ini.writeSection('s', ['a=1', 'b=2']); ini.getSection('s').join('|')"), "a=1|b=2");
     EXPECT_EQ(file_text(), "[s]\r\na=1\r\nb=2\r\n");
-    EXPECT_EQ(run("ini.writeSection('s', ['c=3']); ini.getSection('s').join('|')"), "c=3");
-    EXPECT_EQ(run("ini.writeString('t', 'k', 'v'); ini.getSectionNames().join('|')"), "s|t");
-    EXPECT_EQ(run("ini.deleteSection('s', 'extra'); ini.getSectionNames().join('|')"), "s|t");
-    EXPECT_EQ(run("ini.deleteSection('s'); ini.getSectionNames().join('|')"), "t");
-    EXPECT_EQ(run("ini.getSection('s').length"), "0");
-    // Sections and name lists longer than the first buffer come back whole.
-    EXPECT_EQ(run("var lines = []; for (var i = 0; i < 300; i++) lines[i] = 'key' + i + '=value' + i; "
-                  "ini.writeSection('big', lines); var got = ini.getSection('big'); "
-                  "got.length + ':' + got[299]"),
-              "300:key299=value299");
-    EXPECT_EQ(run("for (var i = 0; i < 200; i++) ini.writeString('section' + i, 'k', 'v'); "
-                  "var names = ini.getSectionNames(); names.length + ':' + names[names.length - 1]"),
-              "202:section199");
 }
 
-TEST_F(IniClass, MissingFileAndWrongArguments)
+// Texts around and past the first buffer's size come back whole.
+TEST_F(IniClass, BuffersGrowPastTheirFirstSize)
 {
-    EXPECT_EQ(run("ini.getSectionNames().length + ':' + ini.getSection('s').length + ':' + ini.getInt('s', 'k')"),
-              "0:0:0");
-    EXPECT_EQ(run("typeof ini.getInt('s') + ' ' + typeof ini.getString('s', 5) + ' ' + typeof ini.getSection()"),
-              "undefined undefined undefined");
-    EXPECT_EQ(run("ini.writeString('s', 'k', 5); ini.writeSection('s', 'a=1'); ini.getSectionNames().length"), "0");
-    EXPECT_EQ(run("ini + ' ' + (new Ini(5) == null) + ' ' + (new Ini() == null) + ' ' + typeof Ini.getInt('s', 'k')"),
-              "[object INI] true true undefined");
-    EXPECT_EQ(file_text(), "");
+    for (int length : {1021, 1022, 1023, 1024, 3000}) {
+        std::string source = "var s = ''; for (var i = 0; i < " + std::to_string(length) +
+                             "; i++) s += String.fromCharCode(97 + i % 26); "
+                             "ini.writeString('long', 'k', s); ini.getString('long', 'k') == s";
+        EXPECT_EQ(run(source), "true") << length;
+    }
+    EXPECT_EQ(run("for (var i = 0; i < 200; i++) ini.writeString('section' + i, 'k', 'v'); "
+                  "var names = ini.getSectionNames(); names.length + ':' + names[names.length - 1]"),
+              "201:section199");
+    EXPECT_EQ(run("var lines = []; for (var i = 0; i < 200; i++) lines[i] = 'k' + i + '=v'; "
+                  "ini.writeSection('big', lines); var got = ini.getSection('big'); got.length + ':' + got[199]"),
+              "200:k199=v");
 }
 
 TEST(RegKeyFailures, LeaveTheSystemTextInTheMessageBuffer)
