@@ -3,6 +3,8 @@
 #include "engine/corelib/corelib.h"
 #include "objects/desktop/encryption/encryption_class.h"
 #include "objects/desktop/registry/registry_classes.h"
+#include "objects/desktop/streams/file_stream.h"
+#include "objects/desktop/streams/string_stream.h"
 
 #ifdef _WIN32
 #include "objects/desktop/files/folder_class.h"
@@ -16,6 +18,8 @@ static const ClassRegistrar kRegistrars[] = {
 #ifdef _WIN32
     Folder_Register,
 #endif
+    FileStream_Register,
+    StringStream_Register,
     Math_Register,
     RegExp_Register,
     Array_Register,
