@@ -5,6 +5,7 @@
 #include "objects/desktop/registry/registry_classes.h"
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
+#include "objects/desktop/structs/struct_class.h"
 
 #ifdef _WIN32
 #include "objects/desktop/files/folder_class.h"
@@ -35,6 +36,7 @@ static const ClassRegistrar kRegistrars[] = {
 #endif
     UriGlobals_Register,  // with the application-level global functions
     Encryption_Register,
+    Struct_Register,  // with StructArray
 };
 
 ClassRegistrarList player_class_registrars()
