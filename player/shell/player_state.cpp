@@ -1,0 +1,7 @@
+#include "player_state.h"
+
+ProjectSettings& ProjectSettingsRecord()
+{
+    static ProjectSettings settings;
+    return settings;
+}

@@ -1,0 +1,9 @@
+// Process-wide state of the running player that several shell pieces and
+// host classes share: the project settings record S, the main window and
+// its accelerator table.
+#pragma once
+
+#include "project_settings.h"
+
+// The running project's settings; start-up fills it, zero-filled until then.
+ProjectSettings& ProjectSettingsRecord();

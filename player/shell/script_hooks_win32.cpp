@@ -1,0 +1,22 @@
+#include "script_hooks.h"
+
+// Each body below is filled by the host class named in its header comment;
+// until that class exists there is nothing on the script side to reach.
+
+bool CallOnGetMovie(std::string&) { return false; }  // Application's onGetMovie
+
+void FireOnMovieLoaded(const std::string&) {}  // Application's onMovieLoaded
+
+void BeginMovieDrag() {}  // DragDrop's drag out of the movie
+
+bool TranslateMenuAccelerators(MSG*) { return false; }  // Menu's accelerator tables
+
+void FireMenuCommand(ScriptInterp*, UINT) {}  // Menu's onCommand
+
+bool FireMenuUpdateItem(ScriptInterp*, UINT, HMENU) { return false; }  // Menu's onUpdateItem
+
+std::string DesktopToySpritePath() { return {}; }  // DesktopToy's spriteBounds
+
+std::string DesktopToySpriteInfoFrame() { return {}; }  // DesktopToy's spriteInfoFrame
+
+bool TwainProcessMessage(MSG*) { return false; }  // Image's TWAIN session
