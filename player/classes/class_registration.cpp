@@ -8,6 +8,7 @@
 #include "objects/desktop/structs/struct_class.h"
 
 #ifdef _WIN32
+#include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/files/folder_class.h"
 #endif
 
@@ -37,6 +38,9 @@ static const ClassRegistrar kRegistrars[] = {
     UriGlobals_Register,  // with the application-level global functions
     Encryption_Register,
     Struct_Register,  // with StructArray
+#ifdef _WIN32
+    DataFile_Register,
+#endif
 };
 
 ClassRegistrarList player_class_registrars()
