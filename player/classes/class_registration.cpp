@@ -1,6 +1,7 @@
 #include "player/classes/class_registration.h"
 
 #include "engine/corelib/corelib.h"
+#include "objects/desktop/dll/dll_class.h"
 #include "objects/desktop/encryption/encryption_class.h"
 #include "objects/desktop/registry/registry_classes.h"
 #include "objects/desktop/streams/file_stream.h"
@@ -36,6 +37,7 @@ static const ClassRegistrar kRegistrars[] = {
     Ini_Register,
 #endif
     UriGlobals_Register,  // with the application-level global functions
+    Dll_Register,  // DllParam, then Dll
     Encryption_Register,
     Struct_Register,  // with StructArray
 #ifdef _WIN32
