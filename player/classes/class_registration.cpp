@@ -39,10 +39,10 @@ static const ClassRegistrar kRegistrars[] = {
     UriGlobals_Register,  // with the application-level global functions
     Dll_Register,  // DllParam, then Dll
     Encryption_Register,
-    Struct_Register,  // with StructArray
 #ifdef _WIN32
     DataFile_Register,
 #endif
+    Struct_Register,  // with StructArray
 };
 
 ClassRegistrarList player_class_registrars()
