@@ -1,0 +1,160 @@
+// Reading the structure of received messages, well-formed and not.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "objects/media/mail/mail_parse.h"
+#include "objects/media/mail/tests/mail_test_files.h"
+
+namespace {
+
+struct Parsed {
+    TempStream file;
+    MailStructure s;
+    explicit Parsed(const std::string& bytes) : file(bytes), s(ParseMailStructure(file.get())) {}
+    std::string Text() const { return DecodeMailPart(file.get(), s.text_start, s.text_end, s.text_encoding); }
+    std::string Html() const { return DecodeMailPart(file.get(), s.html_start, s.html_end, s.html_encoding); }
+    std::string Data(const MailPart& part) const
+    {
+        return DecodeMailPart(file.get(), part.start, part.end, part.encoding);
+    }
+};
+
+const char kReceived[] =
+    "From: someone@example.org\r\n"
+    "Content-Type: multipart/mixed; boundary=outer\r\n"
+    "\r\n"
+    "preamble\r\n"
+    "--outer\r\n"
+    "Content-Type: multipart/alternative; boundary=\"inner\"\r\n"
+    "\r\n"
+    "--inner\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "Content-Transfer-Encoding: Quoted-Printable\r\n"
+    "\r\n"
+    "caf=E9 au lait\r\n"
+    "\r\n"
+    "--inner\r\n"
+    "Content-Type: TEXT/HTML\r\n"
+    "\r\n"
+    "<b>hi</b>\r\n"
+    "\r\n"
+    "--inner--\r\n"
+    "\r\n"
+    "--outer\r\n"
+    "Content-Type: image/gif; name=\"dot.gif\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "Content-ID: <dot@example.org>\r\n"
+    "\r\n"
+    "R0lGODlh\r\n"
+    "\r\n"
+    "--outer\r\n"
+    "Content-Type: application/pdf\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "Content-Disposition: attachment; filename=\"report.pdf\"\r\n"
+    "\r\n"
+    "JVBERi0=\r\n"
+    "\r\n"
+    "--outer\r\n"
+    "Content-Type: application/x-unnamed\r\n"
+    "\r\n"
+    "first\r\n"
+    "\r\n"
+    "--outer\r\n"
+    "Content-Type: application/x-unnamed\r\n"
+    "\r\n"
+    "second\r\n"
+    "\r\n"
+    "--outer--\r\n"
+    "epilogue\r\n";
+
+}  // namespace
+
+TEST(ParseStructure, PlacesEveryKindOfPart)
+{
+    Parsed m(kReceived);
+    EXPECT_EQ(m.Text(), "caf\xE9 au lait");
+    EXPECT_EQ(m.s.text_type, "text/plain");
+    EXPECT_EQ(m.s.text_encoding, kMailQuotedPrintable);
+    EXPECT_EQ(m.Html(), "<b>hi</b>");
+    ASSERT_EQ(m.s.items.size(), 1u);
+    EXPECT_EQ(m.s.items[0].name, "dot.gif*dot@example.org");
+    EXPECT_EQ(m.Data(m.s.items[0]), "GIF89a");
+    ASSERT_EQ(m.s.attachments.size(), 3u);
+    EXPECT_EQ(m.s.attachments[0].name, "report.pdf");
+    EXPECT_EQ(m.s.attachments[0].type, "application/pdf");
+    EXPECT_EQ(m.Data(m.s.attachments[0]), "%PDF-");
+    // Attachments without a name are numbered by their place among them.
+    EXPECT_EQ(m.s.attachments[1].name, "attachment 2");
+    EXPECT_EQ(m.s.attachments[2].name, "attachment 3");
+    EXPECT_EQ(m.Data(m.s.attachments[2]), "second");
+}
+
+TEST(ParseStructure, PlainMessagesAndFirstComeFirstServed)
+{
+    // No MIME headers at all: the body is the text.
+    Parsed plain("From: a@example.org\r\nSubject: hi\r\n\r\nJust text.\r\n");
+    EXPECT_EQ(plain.Text(), "Just text.\r\n");
+    EXPECT_EQ(plain.s.text_type, "text/plain");
+    EXPECT_EQ(plain.s.text_encoding, kMailBinary);
+
+    Parsed unnamed("Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+                   "--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n\r\n"
+                   "--b\r\nContent-Type: text/plain\r\n\r\none\r\n\r\n"
+                   "--b\r\nContent-Type: text/plain\r\n\r\ntwo\r\n\r\n"
+                   "--b\r\nContent-Type: image/png; name=\"a.png\"\r\n\r\npng\r\n\r\n"
+                   "--b--\r\n");
+    EXPECT_EQ(unnamed.Text(), "one");
+    ASSERT_EQ(unnamed.s.attachments.size(), 3u);
+    EXPECT_EQ(unnamed.s.attachments[0].name, "attachment 1");
+    EXPECT_EQ(unnamed.s.attachments[1].name, "attachment 2");
+    EXPECT_EQ(unnamed.Data(unnamed.s.attachments[1]), "two");
+    // Without an HTML part a named part is an attachment, not an item.
+    EXPECT_EQ(unnamed.s.attachments[2].name, "a.png");
+    EXPECT_TRUE(unnamed.s.items.empty());
+}
+
+TEST(ParseStructure, MalformedMessagesFailCleanly)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t attachments;
+        const char* text;  // null: no text part
+    };
+    std::string deep = "Content-Type: text/plain\r\n\r\ndeep";
+    for (int i = 0; i < 200; ++i)
+        deep = "Content-Type: multipart/mixed; boundary=\"l" + std::to_string(i) + "\"\r\n\r\n--l" +
+               std::to_string(i) + "\r\n" + deep + "\r\n\r\n--l" + std::to_string(i) + "--\r\n";
+    const Case cases[] = {
+        {"empty file", "", 0, nullptr},
+        {"no blank line", "Content-Type: text/plain\r\nno body", 0, nullptr},
+        {"multipart without boundary", "Content-Type: multipart/mixed\r\n\r\n--x\r\n\r\nbody\r\n--x--\r\n", 0, nullptr},
+        {"no closing line", "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\n"
+                            "kept\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\nlost",
+         0, "kept"},
+        {"part without blank line", "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: a/b\r\n"
+                                    "--x\r\nContent-Type: c/d\r\n\r\nbody\r\n\r\n--x--\r\n",
+         1, nullptr},
+        {"delimiters overlapping", "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\n--x\r\n--x--\r\n", 0,
+         nullptr},
+        {"empty boundary", "Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\nContent-Type: text/plain\r\n\r\n"
+                           "odd\r\n\r\n----\r\n",
+         0, "odd"},
+        {"unterminated quote", "Content-Type: multipart/mixed; boundary=\"x\r\n\r\n--x\r\n\r\nbody\r\n\r\n--x--\r\n",
+         0, "body"},
+        {"nesting too deep", deep, 0, nullptr},
+        {"bad base64 and quoted-printable", "Content-Transfer-Encoding: base64\r\n\r\n!!@@==", 0, ""},
+    };
+    for (const Case& c : cases) {
+        Parsed m(c.bytes);
+        long length = static_cast<long>(c.bytes.size());
+        EXPECT_EQ(m.s.attachments.size(), c.attachments) << c.name;
+        EXPECT_EQ(m.s.text_start >= 0, c.text != nullptr) << c.name;
+        if (c.text) {
+            EXPECT_EQ(m.Text(), c.text) << c.name;
+        }
+        for (const MailPart& part : m.s.attachments)
+            EXPECT_TRUE(part.start >= 0 && part.start <= part.end && part.end <= length) << c.name;
+    }
+}
