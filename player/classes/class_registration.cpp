@@ -9,6 +9,7 @@
 #include "objects/desktop/structs/struct_class.h"
 
 #ifdef _WIN32
+#include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/files/folder_class.h"
 #endif
@@ -32,6 +33,8 @@ static const ClassRegistrar kRegistrars[] = {
     String_Register,
     Object_Register,
 #ifdef _WIN32
+    ActiveXObject_Register,
+    Enumerator_Register,
     RegKey_Register,
     RegValue_Register,
     Ini_Register,
