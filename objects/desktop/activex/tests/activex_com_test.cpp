@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/vm/array.h"
 #include "engine/vm/convert.h"
@@ -425,6 +426,27 @@ TEST_F(ComScript, FailedCallsWriteOneTraceLineEach)
     EXPECT_GT(last.size(), 2u);
     EXPECT_EQ("\r\n", last.substr(last.size() - 2));
     EXPECT_EQ(last.size() - 2, last.find("\r\n"));
+}
+
+TEST_F(ComScript, HandlersLiveAsLongAsTheirObjectAndASweptObjectLetsGo)
+{
+    std::vector<std::string> lines;
+    vm_set_trace_sink(
+        vm, [](void* user, const char* text) { ((std::vector<std::string>*)user)->push_back(text); }, &lines);
+    vm->collect_at_every_check = true;
+    vm->heap.threshold = 0;
+    run("var p = new ActiveXObject(" + probe(true) + ");"
+        "p.Ping = function (n, text) { trace('ping ' + n + ' ' + text); };"
+        "for (var i = 0; i < 50; i++) { var garbage = [i, 'x' + i, {a: i}]; }"
+        "p.Fire(1);"
+        // A second object over the same server takes the one connection...
+        "var q = p.Self; q.Ping = function (n) { trace('other ' + n); }; p.Fire(1); q = null;"
+        "for (var i = 0; i < 50; i++) { var garbage = [i]; }"
+        // ...and gives it back when the collector sweeps it.
+        "trace('clients ' + p.Clients());"
+        "p.Fire(1); 0");
+    std::vector<std::string> expected = {"ping 7 hello", "other 7", "clients 0"};
+    EXPECT_EQ(expected, lines);
 }
 
 }  // namespace
