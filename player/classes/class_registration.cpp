@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/datafile/datafile_class.h"
+#include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
 #endif
 
@@ -21,6 +22,7 @@ static const ClassRegistrar kRegistrars[] = {
     Date_Register,
 #ifdef _WIN32
     Folder_Register,
+    Drive_Register,
 #endif
     FileStream_Register,
     StringStream_Register,
@@ -43,6 +45,7 @@ static const ClassRegistrar kRegistrars[] = {
     Dll_Register,  // DllParam, then Dll
     Encryption_Register,
 #ifdef _WIN32
+    DiskInfo_Register,
     DataFile_Register,
 #endif
     Struct_Register,  // with StructArray
