@@ -55,6 +55,7 @@ long FindInFile(std::FILE* file, long from, const std::string& text, bool case_s
 std::string ReadFileRange(std::FILE* file, long start, long end)
 {
     std::string bytes;
+    end = std::min(end, MailFileLength(file));  // a range from elsewhere may overstate
     if (start < 0 || end <= start || std::fseek(file, start, SEEK_SET) != 0) return bytes;
     bytes.resize(static_cast<size_t>(end - start));
     bytes.resize(std::fread(&bytes[0], 1, bytes.size(), file));

@@ -117,7 +117,7 @@ TEST_F(HeaderFile, ParametersQuotedAndUnquoted)
     EXPECT_EQ(MailParameterOf("a; name; name = \"x y\"", "name"), "x y");
 }
 
-TEST(FindInFileTest, FindsAcrossWindowsAndRespectsTheLimit)
+TEST(FileAccess, FindsAcrossWindowsAndStaysInsideTheFile)
 {
     std::string bytes(5000, '.');
     bytes.replace(2046, 6, "NeEdLe");
@@ -129,4 +129,7 @@ TEST(FindInFileTest, FindsAcrossWindowsAndRespectsTheLimit)
     EXPECT_EQ(FindInFile(file.get(), 0, "needle", false, 2046), -1);
     EXPECT_EQ(FindInFile(file.get(), 0, "needle", false, 2047), 2046);
     EXPECT_EQ(FindInFile(file.get(), 2047, std::string(2500, '.'), true), 2052);
+    // Ranges past the end read what is there.
+    EXPECT_EQ(ReadFileRange(file.get(), 4990, 1L << 30), std::string(10, '.'));
+    EXPECT_EQ(ReadFileRange(file.get(), 6000, 7000), "");
 }
