@@ -173,7 +173,8 @@ bool register_function(ScriptVM* vm, ScriptValue* args)
         throw;
     }
     function.release();
-    vm->globals[atom_intern(vm, script_name.c_str())] = value;
+    uint32_t atom = atom_intern(vm, script_name.c_str());  // may grow the global cells
+    vm->globals[atom] = value;
     return true;
 }
 
@@ -182,7 +183,8 @@ void unregister_function(ScriptVM* vm, const ScriptValue& name)
     if (name.tag != TagString) return;
     std::string text = host_text_to_ansi(vm, name);
     if (text.empty()) return;
-    ScriptValue& global = vm->globals[atom_intern(vm, text.c_str())];
+    uint32_t atom = atom_intern(vm, text.c_str());  // may grow the global cells
+    ScriptValue& global = vm->globals[atom];
     if (global.tag == TagHostObject && global.u.h->descriptor->call == NativeFunction_call)
         global = value_undefined();
 }

@@ -1,7 +1,7 @@
 // The Struct and StructArray classes and member access.
 #include "objects/desktop/structs/struct_class.h"
 
-#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/corelib/class_support.h"

@@ -85,7 +85,8 @@ LayoutHolder parse_text(ScriptVM* vm, const std::u16string& text, uint32_t align
 
 LayoutHolder parse_named(ScriptVM* vm, const char* name, uint32_t align, int depth)
 {
-    const ScriptValue& held = vm->globals[atom_intern(vm, name)];
+    uint32_t atom = atom_intern(vm, name);  // may grow the global cells
+    const ScriptValue& held = vm->globals[atom];
     if (held.tag != TagString) return nullptr;
     const ScriptString* s = held.u.s;
     return parse_text(vm, std::u16string(s->text ? s->text : u"", s->length), align, depth);

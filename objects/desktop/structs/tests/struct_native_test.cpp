@@ -61,7 +61,8 @@ TEST(StructNative, ImageFillsPointerSlots)
         return 1;
     });
     s.keep(copy);
-    s.vm->globals[atom_intern(s.vm, "copy")] = copy;
+    uint32_t copy_atom = atom_intern(s.vm, "copy");
+    s.vm->globals[copy_atom] = copy;
     EXPECT_EQ("7 abc hi 305419896 1 0.5 4096 xyz -2 null 40",
               s.text(s.run("[copy.n, copy.name, copy.wide, copy.count, copy.flag, copy.ratio, copy.raw, copy.bytes, "
                            "copy.inner.v, copy.none, copy.structSize].join(' ')")));
@@ -74,7 +75,8 @@ TEST(StructNative, ImageFillsPointerSlots)
         return 1;
     });
     s.keep(named);
-    s.vm->globals[atom_intern(s.vm, "named")] = named;
+    uint32_t named_atom = atom_intern(s.vm, "named");
+    s.vm->globals[named_atom] = named;
     EXPECT_EQ(std::to_string(word_at(image.bytes, 4)) + " 4096 0", s.text(s.run("[named.name, named.raw, named.none].join(' ')")));
     ScriptValue wrong;
     vm_host_entry(s.vm, false, true, [&] {
