@@ -1,9 +1,6 @@
 // Saving globals into data-file sections and loading them back, over a
-// profile kept in memory that matches names as the system does (without
-// regard to case).
+// profile kept in memory.
 #include <gtest/gtest.h>
-
-#include <strings.h>
 
 #include <utility>
 
@@ -14,64 +11,9 @@
 #include "engine/vm/error.h"
 #include "engine/vm/module.h"
 #include "objects/desktop/datafile/datafile_tree.h"
+#include "objects/desktop/datafile/tests/memory_profile.h"
 
 namespace {
-
-class MemoryProfile : public DataFileProfile {
-public:
-    using Keys = std::vector<std::pair<std::string, std::string>>;
-
-    void write(const std::string& section, const char* key, const std::string& value) override
-    {
-        Keys& keys = section_keys(section, true)->second;
-        for (auto& entry : keys)
-            if (same(entry.first, key)) {
-                entry.second = value;
-                return;
-            }
-        keys.emplace_back(key, value);
-    }
-
-    std::string read(const std::string& section, const char* key, const char* fallback) override
-    {
-        if (auto* found = section_keys(section, false))
-            for (auto& entry : found->second)
-                if (same(entry.first, key)) return entry.second;
-        return fallback;
-    }
-
-    std::vector<std::string> section_names() override
-    {
-        std::vector<std::string> names;
-        for (auto& section : sections) names.push_back(section.first);
-        return names;
-    }
-
-    // "[section]" lines with "key=value" lines, one string.
-    std::string text() const
-    {
-        std::string out;
-        for (auto& section : sections) {
-            out += "[" + section.first + "]\n";
-            for (auto& entry : section.second) out += entry.first + "=" + entry.second + "\n";
-        }
-        return out;
-    }
-
-    std::vector<std::pair<std::string, Keys>> sections;
-
-private:
-    static bool same(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-    std::pair<std::string, Keys>* section_keys(const std::string& name, bool make)
-    {
-        for (auto& section : sections)
-            if (same(section.first, name)) return &section;
-        if (!make) return nullptr;
-        sections.emplace_back(name, Keys());
-        return &sections.back();
-    }
-};
 
 // One interpreter with the core library.
 class Interpreter {
@@ -235,8 +177,10 @@ TEST(DataFileTree, LoadingPaths)
         {{{"m", {{"value", "s"}}}, {"m.x", {{"type", "integer"}, {"value", "3"}}}}, "m + typeof m.x", "sundefined"},
         // Elements beyond the length raise it; negative indexes are skipped.
         {{{"r", {{"type", "array"}}}, {"r.4", {{"type", "integer"}, {"value", "1"}}},
-          {"r.-1", {{"type", "integer"}, {"value", "2"}}}},
-         "r.length + '|' + r[4] + '|' + typeof r[0]", "5|1|undefined"},
+          {"r.-1", {{"type", "integer"}, {"value", "2"}}}, {"big", {{"type", "array"}}},
+          {"big.99999999999", {{"type", "integer"}, {"value", "7"}}}},
+         "r.length + '|' + r[4] + '|' + typeof r[0] + '|' + big.length",
+         "5|1|undefined|100000000000"},
         // An unknown type skips the section; a missing type reads as string.
         {{{"k", {{"type", "list"}, {"value", "1"}}}, {"d", {}}}, "typeof k + '|' + typeof d + ':' + d",
          "undefined|string:"},
