@@ -20,6 +20,17 @@ const char* const kMemberNames[MEMBER_COUNT] = {"load", "loadAndDec", "save", "s
 
 const char kTempPattern[] = "%s%04X%d.tmp";
 
+// A temporary file of the encrypted forms, deleted however the work ends.
+class TemporaryFile {
+public:
+    ~TemporaryFile()
+    {
+        if (!path.empty()) DeleteFileA(path.c_str());
+    }
+    bool make() { return MakeUniqueTempName(path, kTempPattern); }
+    std::string path;
+};
+
 bool file_exists(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -73,12 +84,12 @@ void save(ScriptVM* vm, const ScriptValue* args)
 
 void save_and_encrypt(ScriptVM* vm, const ScriptValue* args)
 {
-    std::string file, temp;
+    std::string file;
     std::vector<std::string> names;
-    if (!save_arguments(vm, args, &file, &names) || !MakeUniqueTempName(temp, kTempPattern)) return;
-    save_into(vm, temp, names);
-    EncryptFileWithProjectPassword(temp, file);
-    DeleteFileA(temp.c_str());
+    TemporaryFile temp;
+    if (!save_arguments(vm, args, &file, &names) || !temp.make()) return;
+    save_into(vm, temp.path, names);
+    EncryptFileWithProjectPassword(temp.path, file);
 }
 
 bool load(ScriptVM* vm, const ScriptValue* args)
@@ -93,16 +104,14 @@ bool load(ScriptVM* vm, const ScriptValue* args)
 
 bool load_and_decrypt(ScriptVM* vm, const ScriptValue* args)
 {
-    std::string file, temp;
-    if (!file_argument(vm, args, &file) || !file_exists(file) || !MakeUniqueTempName(temp, kTempPattern)) return false;
+    std::string file;
+    TemporaryFile temp;
+    if (!file_argument(vm, args, &file) || !file_exists(file) || !temp.make()) return false;
     // Without a project password nothing is deciphered and nothing loaded.
-    bool loaded = true;
-    if (!ProjectPassword().empty()) {
-        loaded = DecryptFileWithProjectPassword(file, temp);
-        if (loaded) load_from(vm, temp);
-    }
-    DeleteFileA(temp.c_str());
-    return loaded;
+    if (ProjectPassword().empty()) return true;
+    if (!DecryptFileWithProjectPassword(file, temp.path)) return false;
+    load_from(vm, temp.path);
+    return true;
 }
 
 int DataFile_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, ScriptValue* result,
