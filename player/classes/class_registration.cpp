@@ -13,6 +13,7 @@
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
+#include "objects/media/socket/socket_class.h"
 #endif
 
 // The fixed order. Every class keeps its place relative to the others; a
@@ -42,6 +43,9 @@ static const ClassRegistrar kRegistrars[] = {
     Ini_Register,
 #endif
     UriGlobals_Register,  // with the application-level global functions
+#ifdef _WIN32
+    Socket_Register,
+#endif
     Dll_Register,  // DllParam, then Dll
     Encryption_Register,
 #ifdef _WIN32
