@@ -258,4 +258,20 @@ TEST_F(SocketScript, AnEventSetCanBeNarrowedAndEmptied)
     ASSERT_TRUE(wait_for("clientData.length == 5")) << log();
 }
 
+TEST_F(SocketScript, UrgentDataGoesToOnOOBData)
+{
+    run(kConversation);
+    ASSERT_TRUE(wait_for("peer !== undefined && log.join().indexOf('client connect') >= 0")) << log();
+    run(R"(
+var urgent = new StringStream();
+client.onOOBData = function (e) { note("client oob " + e + " " + this.receive(urgent, 10, 1) + " [" + urgent + "]"); };
+var out = new StringStream();
+out.write("!");
+var sent = peer.send(out, 1, 1);
+)");
+    EXPECT_EQ(run("sent"), "1");
+    ASSERT_TRUE(wait_for("log.join().indexOf('client oob') >= 0")) << log();
+    EXPECT_NE(log().find("client oob 0 1 [!]"), std::string::npos) << log();
+}
+
 }  // namespace
