@@ -166,7 +166,8 @@ int64_t get_sock_opt(CScriptSocket* socket, ScriptValue* args)
 bool set_sock_opt(CScriptSocket* socket, ScriptValue* args)
 {
     uint32_t value = (uint32_t)integer_arg(args, 2, 0);
-    return socket->SetSockOpt((int)integer_arg(args, 1, 0), &value, sizeof value, (int)integer_arg(args, 3, SOL_SOCKET));
+    int option = (int)integer_arg(args, 1, 0);
+    return socket->SetSockOpt(option, &value, sizeof value, (int)integer_arg(args, 3, SOL_SOCKET));
 }
 
 int64_t io_ctl(CScriptSocket* socket, ScriptValue* args)
@@ -184,12 +185,14 @@ int64_t receive_bytes(ScriptVM* vm, CScriptSocket* socket, ScriptValue* args)
     if (!stream || size < 1) return 0;
     int count = 0;
     with_native_memory(vm, [&] {
-        count = ReceiveIntoStream(stream, size, [&](uint8_t* buffer, int n) { return socket->Receive(buffer, n, flags); });
+        count = ReceiveIntoStream(stream, size,
+                                  [&](uint8_t* buffer, int n) { return socket->Receive(buffer, n, flags); });
     });
     return count;
 }
 
-void receive_bytes_from(ScriptVM* vm, ClassDescriptor* cls, CScriptSocket* socket, ScriptValue* args, ScriptValue* result)
+void receive_bytes_from(ScriptVM* vm, ClassDescriptor* cls, CScriptSocket* socket, ScriptValue* args,
+                        ScriptValue* result)
 {
     *result = value_null();
     MemoryStream* stream = StringStream_StreamOf(vm, proc_arg(args, 1));

@@ -164,7 +164,8 @@ var got = [];
 b.onReceive = function (e) {
     var into = new StringStream();
     var from = this.receiveFrom(into, 1000);
-    got.push(e + " " + from.length + " " + (from.port == a.getSockName().port) + " " + from.address + " [" + into + "]");
+    var fromA = from.port == a.getSockName().port;
+    got.push(e + " " + from.length + " " + fromA + " " + from.address + " [" + into + "]");
 };
 var out = new StringStream();
 out.write("first datagram");
@@ -272,6 +273,16 @@ var sent = peer.send(out, 1, 1);
     EXPECT_EQ(run("sent"), "1");
     ASSERT_TRUE(wait_for("log.join().indexOf('client oob') >= 0")) << log();
     EXPECT_NE(log().find("client oob 0 1 [!]"), std::string::npos) << log();
+}
+
+TEST_F(SocketScript, AFailingHandlerEndsOnlyItsOwnNotification)
+{
+    run(kConversation);
+    run("client.onConnect = function (e) { note('connect'); throw 'stop'; note('never'); };");
+    ASSERT_TRUE(wait_for("log.join().indexOf('client send') >= 0")) << log();
+    std::string events = "|" + log();
+    EXPECT_LT(events.find("|connect|"), events.find("client send 0")) << events;
+    EXPECT_EQ(log().find("never"), std::string::npos) << log();
 }
 
 }  // namespace
