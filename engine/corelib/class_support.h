@@ -34,7 +34,7 @@ inline void set_text(ScriptVM* vm, ScriptValue* out, const std::u16string& text)
 // class; else a new class object of the class.
 inline void class_object_of(ScriptVM* vm, ClassDescriptor* cls, const char* global, ScriptValue* out)
 {
-    ScriptValue current = vm->globals[atom_intern(vm, global)];
+    ScriptValue current = vm_global(vm, global);
     if (current.tag == TagHostObject && current.u.h->descriptor == cls && !current.u.h->instance) *out = current;
     else class_bind(vm, out, cls, nullptr);
 }

@@ -68,7 +68,7 @@ static void Function_construct(ScriptVM* vm, ClassDescriptor*, ScriptValue* args
     if (!ran) return;
     char name[32];
     snprintf(name, sizeof name, "@F_%u", number);
-    *result = vm->globals[atom_intern(vm, name)];
+    *result = vm_global(vm, name);
 }
 
 void Function_Register(ScriptVM* vm)

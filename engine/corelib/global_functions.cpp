@@ -187,8 +187,8 @@ static void bind_function(ScriptVM* vm, const char* name, ClassCallProc call)
 
 void GlobalFunctions_Register(ScriptVM* vm)
 {
-    vm->globals[atom_intern(vm, "NaN")] = value_nan();
-    vm->globals[atom_intern(vm, "Infinity")] = value_double(INFINITY);
+    vm_global(vm, "NaN") = value_nan();
+    vm_global(vm, "Infinity") = value_double(INFINITY);
     bind_function(vm, "parseInt", parseInt_call);
     bind_function(vm, "parseFloat", parseFloat_call);
     bind_function(vm, "escape", escape_call);

@@ -42,7 +42,7 @@ int vm_call_value(ScriptVM* vm, const ScriptValue* this_value, const ScriptValue
 int vm_call_global(ScriptVM* vm, const char* name, const ScriptValue* callee, uint32_t cells, ScriptValue* args) {
     ScriptValue target = value_undefined();
     return vm_host_entry(vm, true, true, [&] {
-        if (name) target = vm->globals[atom_intern(vm, name)];
+        if (name) target = vm_global(vm, name);
         else if (callee) target = *callee;
         ScriptValue self = value_null();
         return call_value_work(vm, &self, target, cells, args);
@@ -83,7 +83,7 @@ int vm_call_method(ScriptVM* vm, const ScriptValue& receiver, const char* method
 
 int vm_construct(ScriptVM* vm, const char* class_name, ScriptValue* args) {
     return vm_host_entry(vm, true, true, [&] {
-        ScriptValue cls_value = vm->globals[atom_intern(vm, class_name)];
+        ScriptValue cls_value = vm_global(vm, class_name);
         if (cls_value.tag != TagHostObject) return 0;
         ClassDescriptor* cls = cls_value.u.h->descriptor;
         if (!cls || !cls->construct) return 0;

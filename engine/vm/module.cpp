@@ -254,7 +254,7 @@ int run_module(ScriptVM* vm, CompiledScript* script) {
             bound = anonymous_name(anonymous_base + n);
             vm->anonymous_counter++;
         }
-        vm->globals[atom_intern(vm, bound.c_str())] = holders[i];
+        vm_global(vm, bound.c_str()) = holders[i];
     }
     if (!main_code) return 1;
     ScriptValue args[1] = {value_int(0)};

@@ -66,7 +66,7 @@ static void bind_global_function(ScriptInterp* interp, const char* name, ClassCa
     cls->call = call;
     ScriptValue object;
     class_bind(vm, &object, cls, interp);
-    vm->globals[atom_intern(vm, name)] = object;
+    vm_global(vm, name) = object;
     vm->registered_classes.push_back(cls);
 }
 

@@ -89,6 +89,11 @@ uint32_t atom_intern_n(ScriptVM* vm, const char* name, size_t n) {
 
 uint32_t atom_intern(ScriptVM* vm, const char* name) { return atom_intern_n(vm, name, strlen(name)); }
 
+ScriptValue& vm_global(ScriptVM* vm, const char* name) {
+    uint32_t atom = atom_intern(vm, name);
+    return vm->globals[atom];
+}
+
 const char* atom_name(ScriptVM* vm, uint32_t atom) {
     if (atom < vm->atom_count) {
         const ScriptValue& cell = vm->globals[atom];

@@ -138,6 +138,10 @@ char16_t* vm_wcsdup(ScriptVM* vm, const char16_t* text);
 
 uint32_t atom_intern_n(ScriptVM* vm, const char* name, size_t n);
 uint32_t atom_intern(ScriptVM* vm, const char* name);
+// The global cell of a name, interned first: interning can move the global
+// cells, so `vm->globals[atom_intern(...)]` would index the old block. The
+// reference is valid until the next intern.
+ScriptValue& vm_global(ScriptVM* vm, const char* name);
 const char* atom_name(ScriptVM* vm, uint32_t atom);
 uint32_t string_hash(const char* bytes, size_t n);
 

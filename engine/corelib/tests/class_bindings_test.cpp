@@ -61,7 +61,7 @@ protected:
         string_make_copy(&v, (uint32_t)std::char_traits<char16_t>::length(units), vm, units);
         return keep(v);
     }
-    ScriptValue global(const char* name) { return vm->globals[atom_intern(vm, name)]; }
+    ScriptValue global(const char* name) { return vm_global(vm, name); }
 
     // receiver.method(arguments...) through the engine; the result value.
     ScriptValue call(const ScriptValue& receiver, const char* method, std::vector<ScriptValue> arguments = {})

@@ -118,7 +118,7 @@ TEST_F(ClassTest, InstancesBindDataAndProperties) {
     EXPECT_EQ(out.u.i, 12);
     // A property stored on the class object lands in the class prototype and
     // shows through every instance.
-    ScriptValue cls = vm->globals[atom_intern(vm, "Fake")];
+    ScriptValue cls = vm_global(vm, "Fake");
     uint32_t color = atom_intern(vm, "color");
     object_put_property(vm, cls.u.h->descriptor->prototype, color, value_int(3));
     EXPECT_EQ(vm_get_property(vm, fake, color, &out, vm->sp, nullptr), 1);
@@ -130,7 +130,7 @@ TEST_F(ClassTest, InstancesBindDataAndProperties) {
 
 TEST_F(ClassTest, InstanceTestUsesTheRegisteredClassNotTheCurrentGlobal) {
     ScriptValue fake = make_fake();
-    vm->globals[atom_intern(vm, "Other")] = vm->globals[atom_intern(vm, "Fake")];  // Other = Fake
+    vm_global(vm, "Other") = vm_global(vm, "Fake");  // Other = Fake
     EXPECT_EQ(value_is_instance_of(fake, vm, "Other"), 0);
     EXPECT_EQ(value_is_instance_of(fake, vm, "Fake"), 1);
 }
@@ -138,7 +138,7 @@ TEST_F(ClassTest, InstanceTestUsesTheRegisteredClassNotTheCurrentGlobal) {
 TEST_F(ClassTest, StaticClassConstructsItself) {
     ScriptValue args[1] = {value_int(0)};
     ASSERT_EQ(vm_construct(vm, "Other", args), 1);
-    EXPECT_EQ(vm->result.u.h->descriptor, vm->globals[atom_intern(vm, "Other")].u.h->descriptor);
+    EXPECT_EQ(vm->result.u.h->descriptor, vm_global(vm, "Other").u.h->descriptor);
     EXPECT_EQ(vm->result.u.h->instance, nullptr);
     EXPECT_EQ(vm_construct(vm, "NoSuchClass", args), 0);
 }
@@ -147,7 +147,7 @@ TEST_F(ClassTest, UnreachableInstancesAreFinalizedOnceAndMarked) {
     make_fake();
     make_fake();
     ScriptValue kept = make_fake();
-    vm->globals[atom_intern(vm, "kept")] = kept;
+    vm_global(vm, "kept") = kept;
     vm->result = value_undefined();
     heap_collect(vm, nullptr, vm->sp);
     EXPECT_EQ(counters.deleted, 2);
@@ -166,8 +166,8 @@ TEST_F(ClassTest, ClassesStayPinnedWhenTheirGlobalIsOverwritten) {
     ScriptObject* proto = string_class->prototype;
     uint32_t marker = atom_intern(vm, "marker");
     object_put_property(vm, proto, marker, value_int(77));
-    vm->globals[atom_intern(vm, "String")] = value_null();
-    vm->globals[atom_intern(vm, "Fake")] = value_null();
+    vm_global(vm, "String") = value_null();
+    vm_global(vm, "Fake") = value_null();
     vm->type_classes[TagString] = nullptr;  // even without the per-type slot
     heap_collect(vm, nullptr, vm->sp);
     for (int i = 0; i < 1000; i++) object_new(vm);
@@ -179,11 +179,11 @@ TEST_F(ClassTest, ClassesStayPinnedWhenTheirGlobalIsOverwritten) {
 }
 
 TEST_F(ClassTest, MarkProcedureKeepsNativelyHeldValues) {
-    ClassDescriptor* cls = vm->globals[atom_intern(vm, "Fake")].u.h->descriptor;
+    ClassDescriptor* cls = vm_global(vm, "Fake").u.h->descriptor;
     ScriptObject* held = object_new(vm);
     object_put_property(vm, held, atom_intern(vm, "v"), value_int(9));
     ((FakeClassData*)cls->class_data)->held = value_object(held);
-    vm->globals[atom_intern(vm, "inst")] = make_fake();
+    vm_global(vm, "inst") = make_fake();
     heap_collect(vm, nullptr, vm->sp);
     for (int i = 0; i < 200; i++) object_new(vm);
     ScriptValue out;

@@ -73,7 +73,7 @@ TEST_F(HeapTest, InUseBytesAfterCollectionMatchReachableBlocks) {
     size_t baseline = vm->heap.bytes_in_use;
     for (int i = 0; i < 1000; i++) object_new(vm);  // garbage
     ScriptObject* kept = object_new(vm);
-    vm->globals[atom_intern(vm, "kept")] = value_object(kept);
+    vm_global(vm, "kept") = value_object(kept);
     collect(vm);
     EXPECT_EQ(vm->heap.bytes_in_use, baseline + heap_block_size(kept));
 }
@@ -89,7 +89,7 @@ TEST_F(HeapTest, RandomGraphsKeepExactlyTheReachable) {
         std::vector<std::vector<int>> edges(n);
         ScriptValue list;
         array_new(&list, vm, 0);
-        vm->globals[atom_intern(vm, "all")] = list;  // keeps everything while building
+        vm_global(vm, "all") = list;  // keeps everything while building
         for (int i = 0; i < n; i++) {
             nodes.push_back(object_new(vm));
             array_add_element(vm, list, value_object(nodes.back()), i);
@@ -109,7 +109,7 @@ TEST_F(HeapTest, RandomGraphsKeepExactlyTheReachable) {
         array_new(&root_array, vm, 0);
         int r = 0;
         for (int root : roots) array_add_element(vm, root_array, value_object(nodes[root]), r++);
-        vm->globals[atom_intern(vm, "all")] = root_array;
+        vm_global(vm, "all") = root_array;
         std::set<int> reachable;
         std::vector<int> work(roots.begin(), roots.end());
         while (!work.empty()) {
@@ -140,7 +140,7 @@ TEST_F(HeapTest, RandomGraphsKeepExactlyTheReachable) {
 TEST_F(HeapTest, DeepListDoesNotExhaustTheNativeStack) {
     uint32_t next = atom_intern(vm, "next");
     ScriptObject* head = object_new(vm);
-    vm->globals[atom_intern(vm, "head")] = value_object(head);
+    vm_global(vm, "head") = value_object(head);
     ScriptObject* tail = head;
     for (int i = 0; i < 1000000; i++) {
         ScriptObject* o = object_new(vm);

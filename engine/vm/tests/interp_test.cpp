@@ -48,7 +48,7 @@ TEST_F(InterpTest, MissingArgumentsAreUndefinedAndExtraOnesCounted) {
     call_global(main, image, "probe", {1, 2, 3, 4});
     main.op(OP_HALT);
     ASSERT_EQ(run_main(image, main), 1) << vm->message;
-    ScriptValue none = vm->globals[atom_intern(vm, "none")];
+    ScriptValue none = vm_global(vm, "none");
     EXPECT_EQ(text_of(*array_lookup(vm, none, 0)), "undefined");
     EXPECT_EQ(array_lookup(vm, none, 1)->u.i, 0);
     EXPECT_EQ(text_of(*array_lookup(vm, vm->result, 0)), "number");
@@ -71,9 +71,9 @@ TEST_F(InterpTest, ThisOfPlainAndMethodCalls) {
     main.op(OP_PUSH_0).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("o"));
     main.op(OP_CALL_MEMBER, (int32_t)image.identifier("self")).op(OP_POP_UNDER, 2).op(OP_HALT);
     ASSERT_EQ(run_main(image, main), 1) << vm->message;
-    EXPECT_EQ(vm->globals[atom_intern(vm, "plain")].tag, TagNull);
+    EXPECT_EQ(vm_global(vm, "plain").tag, TagNull);
     EXPECT_EQ(vm->result.tag, TagObject);
-    EXPECT_EQ(vm->result.u.o, vm->globals[atom_intern(vm, "o")].u.o);
+    EXPECT_EQ(vm->result.u.o, vm_global(vm, "o").u.o);
 }
 
 TEST_F(InterpTest, TryCatchesThrownValuesAndRuntimeErrorsAcrossFrames) {
@@ -88,7 +88,7 @@ TEST_F(InterpTest, TryCatchesThrownValuesAndRuntimeErrorsAcrossFrames) {
     call_global(main, image, "recurse", {});
     main.op(OP_TRY_END, 1).op(OP_HALT).label("h2").op(OP_HALT);
     ASSERT_EQ(run_main(image, main), 1) << vm->message;
-    EXPECT_EQ(vm->globals[atom_intern(vm, "caught")].u.i, 42);
+    EXPECT_EQ(vm_global(vm, "caught").u.i, 42);
     EXPECT_EQ(text_of(vm->result), "Runtime error: stack overflow");
     EXPECT_EQ(vm->error_chain, nullptr);
 }
@@ -201,13 +201,13 @@ TEST_F(InterpTest, ElementsOnStringsArraysAndObjects) {
     main.op(OP_HALT);
     ASSERT_EQ(run_main(image, main), 1) << vm->message;
     EXPECT_EQ(vm->result.u.i, 5);
-    ScriptValue sv = vm->globals[atom_intern(vm, "s")];
+    ScriptValue sv = vm_global(vm, "s");
     ASSERT_EQ(sv.u.s->length, 5u);
     EXPECT_EQ(sv.u.s->text[0], u'x');
     EXPECT_EQ(sv.u.s->text[1], u'b');
     EXPECT_EQ(sv.u.s->text[2], u' ');
     EXPECT_EQ(sv.u.s->text[4], 20013);
-    ScriptValue av = vm->globals[atom_intern(vm, "a")];
+    ScriptValue av = vm_global(vm, "a");
     EXPECT_EQ(av.u.a->length, 2u);
     EXPECT_EQ(array_lookup(vm, av, 1)->u.i, 30);
     std::vector<std::string> expected = {"Warning: can't store a non-charactor value to string"};
@@ -429,8 +429,8 @@ TEST_F(InterpTest, ActiveXItemsAndStructArrayElements) {
     class_bind_global(vm, struct_class, "StructArray");
     class_bind(vm, &structs, struct_class, &dummy);
     vm->struct_array_element = fake_struct_element;
-    vm->globals[atom_intern(vm, "com")] = com;
-    vm->globals[atom_intern(vm, "structs")] = structs;
+    vm_global(vm, "com") = com;
+    vm_global(vm, "structs") = structs;
     ImageBuilder image;
     CodeBuilder main;
     main.op(OP_PUSH_INT, 5).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("structs")).op(OP_PUSH_3).op(OP_STORE_ELEMENT);

@@ -38,7 +38,7 @@ TEST_F(ModuleTest, HashLineNoiseAndDebugData) {
         EXPECT_EQ(vm->result.u.d, 42.5);
         module_free(script);
     }
-    ScriptValue twice = vm->globals[atom_intern(vm, "twice")];
+    ScriptValue twice = vm_global(vm, "twice");
     ASSERT_EQ(twice.tag, TagFunction);
     EXPECT_STREQ(twice.u.f->code->name, "twice");
     EXPECT_STREQ(twice.u.f->code->file_name, "sample.zss");
@@ -68,7 +68,7 @@ TEST_F(ModuleTest, EmptyDebugSectionRunsWithoutLineTables) {
     f.op(OP_PUSH_1).op(OP_RETURN_TOP);
     image.function("f", f);
     EXPECT_EQ(run(image), 1);
-    FunctionCode* code = vm->globals[atom_intern(vm, "f")].u.f->code;
+    FunctionCode* code = vm_global(vm, "f").u.f->code;
     EXPECT_EQ(code->file_name, nullptr);
     EXPECT_EQ(code->line_count, 0u);
 }
@@ -80,11 +80,11 @@ TEST_F(ModuleTest, SecondRunReusesConstantsAndFirstRunsAnonymousFunctions) {
     vm->anonymous_counter = 5;  // as if an earlier module had anonymous functions
     ASSERT_EQ(module_run(vm, script), 1);
     uint32_t pool = vm->constant_count;
-    ASSERT_EQ(vm->globals[atom_intern(vm, "@F_5")].tag, TagFunction);
+    ASSERT_EQ(vm_global(vm, "@F_5").tag, TagFunction);
     ASSERT_EQ(module_run(vm, script), 1) << vm->message;
     EXPECT_EQ(vm->constant_count, pool);
-    EXPECT_EQ(vm->globals[atom_intern(vm, "@F_6")].tag, TagFunction);  // rebound under a new name
-    EXPECT_EQ(text_of(vm->globals[atom_intern(vm, "anonResult")]), "anonymous");
+    EXPECT_EQ(vm_global(vm, "@F_6").tag, TagFunction);  // rebound under a new name
+    EXPECT_EQ(text_of(vm_global(vm, "anonResult")), "anonymous");
     module_free(script);
 }
 

@@ -71,7 +71,7 @@ TEST_F(ValueTest, BooleanAndTypeof) {
     struct { ScriptValue v; const char* text; } cases[] = {
         {value_null(), "object"},   {value_atom(1), ""},        {value_nan(), "number"},
         {value_int(1), "number"},   {value_bool(false), "boolean"}, {value_undefined(), "undefined"},
-        {vm->globals[atom_intern(vm, "Object")], "object"},
+        {vm_global(vm, "Object"), "object"},
     };
     for (const auto& c : cases) {
         ScriptValue out;
@@ -190,4 +190,13 @@ TEST_F(ValueTest, AnsiRoundTrip) {
     char16_t* wide = string_to_wide(s, vm);
     EXPECT_EQ(wide[6], 0);
     vm_free(wide);
+}
+
+// Interning can move the global cells; a global set by name right at the
+// growth point must land in the new block.
+TEST_F(ValueTest, GlobalByNameAcrossGrowth) {
+    while (vm->atom_count < vm->global_capacity) atom_intern(vm, ("filler" + std::to_string(vm->atom_count)).c_str());
+    vm_global(vm, "at_growth") = value_int(7);
+    EXPECT_GT(vm->global_capacity, vm->atom_count);
+    EXPECT_EQ(vm_global(vm, "at_growth").u.i, 7);
 }

@@ -239,9 +239,9 @@ void StringStream_Register(ScriptVM* vm)
     cls->destroy = StringStream_destroy;
     class_intern_members(vm, cls, member_names, SS_COUNT);
     class_bind_global(vm, cls, "StringStream");
-    vm->globals[atom_intern(vm, "$STREAM_IN")] = value_int(MemoryStream::kIn);
-    vm->globals[atom_intern(vm, "$STREAM_OUT")] = value_int(MemoryStream::kOut);
-    vm->globals[atom_intern(vm, "$STREAM_EOF")] = value_int(-1);
+    vm_global(vm, "$STREAM_IN") = value_int(MemoryStream::kIn);
+    vm_global(vm, "$STREAM_OUT") = value_int(MemoryStream::kOut);
+    vm_global(vm, "$STREAM_EOF") = value_int(-1);
 }
 
 size_t GetStreamLength(const MemoryStream* stream) { return stream ? stream->Length() : 0; }

@@ -377,5 +377,5 @@ void Socket_Register(ScriptVM* vm)
     class_intern_members(vm, cls, member_names, SM_COUNT);
     class_bind_global(vm, cls, "Socket");
     for (const SocketConstant& constant : kSocketConstants)
-        vm->globals[atom_intern(vm, constant.name)] = value_int(constant.value);
+        vm_global(vm, constant.name) = value_int(constant.value);
 }
