@@ -13,6 +13,8 @@
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
+#include "objects/media/inet/inet_class.h"
+#include "objects/media/inet/ipconfig_class.h"
 #include "objects/media/socket/socket_class.h"
 #endif
 
@@ -44,6 +46,8 @@ static const ClassRegistrar kRegistrars[] = {
 #endif
     UriGlobals_Register,  // with the application-level global functions
 #ifdef _WIN32
+    Inet_Register,
+    IPConfig_Register,
     Socket_Register,
 #endif
     Dll_Register,  // DllParam, then Dll

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Runs a test program beside loopback peers for the internet classes and
+tells it where they listen through the environment:
+
+  QV_TEST_DNS_PORT     a DNS server over TCP on 127.0.0.1 with canned answers
+  QV_TEST_DNS53_HOST   the same server on port 53 of a loopback address (only
+                       when this user may bind port 53)
+
+Usage: inet_peers.py TIMEOUT_SECONDS COMMAND [ARGS...]
+Nothing here reaches beyond the machine; every wait has a time-out.
+"""
+import os
+import random
+import socket
+import struct
+import subprocess
+import sys
+import threading
+
+
+def name_bytes(name):
+    out = b""
+    for label in name.split("."):
+        out += bytes([len(label)]) + label.encode()
+    return out + b"\0"
+
+
+def record(rtype, data):
+    # Named by a pointer to the question's name at offset 12.
+    return struct.pack(">HHHIH", 0xC00C, rtype, 1, 300, len(data)) + data
+
+
+def mx(pref, exchange):
+    return record(15, struct.pack(">H", pref) + exchange)
+
+
+def answer(query, records):
+    qd = query[12:]
+    header = query[:2] + struct.pack(">HHHHH", 0x8180, 1, len(records), 0, 0)
+    return header + qd + b"".join(records)
+
+
+def question_name(query):
+    at, labels = 12, []
+    while at < len(query) and query[at]:
+        size = query[at]
+        labels.append(query[at + 1:at + 1 + size].decode())
+        at += 1 + size
+    return ".".join(labels)
+
+
+def reply_for(query):
+    """The reply bytes (without the length prefix) or None to hang up."""
+    name = question_name(query)
+    if name == "mail.test":
+        return answer(query, [mx(10, name_bytes("mx1") [:-1] + b"\xC0\x0C"), mx(20, name_bytes("backup.example.org"))])
+    if name == "cname.test":
+        return answer(query, [record(5, name_bytes("www") [:-1] + b"\xC0\x0C"), mx(5, name_bytes("mx.cname.test"))])
+    if name == "loop.test":  # an exchange name that points at itself
+        first = answer(query, [])
+        at = len(first) + 12 + 2
+        return answer(query, [mx(1, struct.pack(">H", 0xC000 | at))])
+    if name == "none.test":
+        return answer(query, [])
+    return None
+
+
+def serve_client(conn):
+    with conn:
+        conn.settimeout(10)
+        try:
+            size = struct.unpack(">H", recv_exact(conn, 2))[0]
+            query = recv_exact(conn, size)
+            if question_name(query) == "short.test":  # promises more than it sends
+                conn.sendall(struct.pack(">H", 100) + query[:10])
+                return
+            reply = reply_for(query)
+            if reply is not None:
+                conn.sendall(struct.pack(">H", len(reply)) + reply)
+        except (OSError, struct.error):
+            pass
+
+
+def recv_exact(conn, size):
+    data = b""
+    while len(data) < size:
+        chunk = conn.recv(size - len(data))
+        if not chunk:
+            raise OSError("closed")
+        data += chunk
+    return data
+
+
+def start_dns(host, port):
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind((host, port))
+    server.listen(8)
+
+    def loop():
+        while True:
+            try:
+                conn, _ = server.accept()
+            except OSError:
+                return
+            threading.Thread(target=serve_client, args=(conn,), daemon=True).start()
+
+    threading.Thread(target=loop, daemon=True).start()
+    return server
+
+
+def main():
+    timeout = float(sys.argv[1])
+    command = sys.argv[2:]
+    env = dict(os.environ)
+    dns = start_dns("127.0.0.1", 0)
+    env["QV_TEST_DNS_PORT"] = str(dns.getsockname()[1])
+    for _ in range(5):
+        host = "127.53.%d.%d" % (random.randint(1, 254), random.randint(1, 254))
+        try:
+            start_dns(host, 53)
+            env["QV_TEST_DNS53_HOST"] = host
+            break
+        except OSError:
+            continue
+    try:
+        return subprocess.run(command, env=env, timeout=timeout).returncode
+    except subprocess.TimeoutExpired:
+        print("inet_peers: the test did not end within %g s" % timeout, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
