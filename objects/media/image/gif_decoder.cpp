@@ -58,6 +58,7 @@ public:
     {
         clear_code_ = 1u << min_code_size;
         end_code_ = clear_code_ + 1;
+        for (uint16_t& p : prefix_) p = uint16_t(kNoCode);
         reset_table();
     }
 
@@ -84,6 +85,7 @@ public:
                 uint32_t slot = running_code_ - 2;
                 if (slot > kMaxCode) return;  // the table is full
                 prefix_[slot] = uint16_t(last_code_);
+                if (slot >= defined_end_) defined_end_ = slot + 1;
                 suffix_[slot] = uint8_t(GifPrefixChar(c == slot ? last_code_ : c));
             }
             last_code_ = c;
@@ -108,7 +110,10 @@ public:
 private:
     void reset_table()
     {
-        for (uint16_t& p : prefix_) p = uint16_t(kNoCode);
+        // Only the entries defined since the last clear need emptying, so a
+        // stream of clear codes costs no more than its length.
+        for (uint32_t i = 0; i < defined_end_; ++i) prefix_[i] = uint16_t(kNoCode);
+        defined_end_ = 0;
         running_code_ = end_code_ + 1;
         running_bits_ = bits_per_pixel_ + 1;
         code_limit_ = 1u << running_bits_;
@@ -196,6 +201,7 @@ private:
     uint32_t block_pos_ = 0;
     uint8_t block_[255] = {};
     uint16_t prefix_[kMaxCode + 1];
+    uint32_t defined_end_ = 0;  // one past the highest prefix entry written
     uint8_t suffix_[kMaxCode + 1] = {};
     uint8_t stack_[kStackSize] = {};
     size_t stack_size_ = 0;

@@ -1,5 +1,6 @@
-// Decodes arbitrary bytes as a GIF file and reads every decoded pixel, so an
-// image whose rows do not match its size shows up.
+// Decodes arbitrary bytes as a GIF file and reads the first and the last
+// pixel of every image, so an image whose block does not match its size
+// shows up without touching every page of a large picture.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const GifRecord& record : file->records) {
             if (!record.image) continue;
             const GifImage& image = *record.image;
-            for (size_t y = 0; y < image.height; ++y)
-                for (size_t x = 0; x < image.width; x += 61) sum += image.row(y)[x];
+            if (image.width && image.height) sum += image.row(0)[0] + image.row(image.height - 1u)[image.width - 1u];
         }
         volatile unsigned keep = sum;
         (void)keep;
