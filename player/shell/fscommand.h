@@ -1,0 +1,54 @@
+// The player's fscommand commands: how a command name is recognised and
+// what each one does. The main frame supplies the window actions.
+#pragma once
+
+#include <string>
+
+#include "player_scripts.h"
+#include "project_settings.h"
+
+enum class FsCommandKind {
+    ZelphQuit,
+    ZelphRun,
+    ZelphAsynRun,
+    ZelphEval,
+    ZelphFile,
+    ZelphTrace,
+    Quit,
+    FullScreen,
+    Exec,
+    Other,
+};
+
+// Compares ignoring letter case; null and unknown commands are Other.
+FsCommandKind MatchFsCommand(const char* command);
+
+// Calls into scripts that a window message or a control event starts are
+// counted, so that a close asked for meanwhile can wait for them.
+int& ReentrancyCount();
+class ScriptCallScope {
+public:
+    ScriptCallScope() { ++ReentrancyCount(); }
+    ~ScriptCallScope() { --ReentrancyCount(); }
+    ScriptCallScope(const ScriptCallScope&) = delete;
+    ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+};
+
+// The window side of the commands.
+class FsCommandWindow {
+public:
+    virtual ~FsCommandWindow() = default;
+    virtual void QueueAsyncRun(const std::string& name) = 0;
+    virtual void CloseMainWindow() = 0;
+    // Styles, size and position (with the current movie) and shape again.
+    virtual void ApplyWindowSettings() = 0;
+    virtual void ExecProgram(const std::string& text) = 0;
+};
+
+// "true" (any case): full screen without border; "false": the default size
+// with a resizable border; both without a shape. Anything else changes nothing.
+void SetFullScreenSettings(ProjectSettings& settings, const std::string& argument);
+
+// One command with its text argument (null is taken as empty).
+void DispatchFsCommand(PlayerScripts& scripts, FsCommandWindow& window, ProjectSettings& settings,
+                       const char* command, const char* argument);
