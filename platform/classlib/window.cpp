@@ -34,10 +34,24 @@ Window::~Window() {
   }
 }
 
+bool Window::RegisterClassNamed(const wchar_t* name, UINT class_style, HICON icon, HCURSOR cursor,
+                                HBRUSH background) {
+  WNDCLASSW wc = {};
+  wc.style = class_style;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = icon;
+  wc.hCursor = cursor;
+  wc.hbrBackground = background;
+  wc.lpszClassName = name;
+  return RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 bool Window::Create(const WindowCreateArgs& a) {
-  if (hwnd_ || !RegisterWindowClass(WindowProc)) return false;
+  if (hwnd_) return false;
+  if (!a.class_name && !RegisterWindowClass(WindowProc)) return false;
   HMENU menu_or_id = (a.style & WS_CHILD) ? reinterpret_cast<HMENU>(UINT_PTR(a.id)) : nullptr;
-  CreateWindowExW(a.ex_style, kWindowClass, a.title, a.style, a.x, a.y, a.width, a.height, a.parent, menu_or_id,
+  CreateWindowExW(a.ex_style, a.class_name ? a.class_name : kWindowClass, a.title, a.style, a.x, a.y, a.width, a.height, a.parent, menu_or_id,
                   GetModuleHandleW(nullptr), this);
   return hwnd_ != nullptr;
 }
@@ -159,6 +173,8 @@ bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms) {
     DWORD elapsed = GetTickCount() - start;
     if (elapsed >= timeout_ms) return done();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - elapsed, QS_ALLINPUT);
+    // done() is asked after every message: a window that keeps posting to
+    // itself must not hold the wait past its answer or its time.
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
@@ -166,6 +182,8 @@ bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms) {
         return done();
       }
       DispatchQueued(&msg);
+      if (done()) return true;
+      if (GetTickCount() - start >= timeout_ms) return done();
     }
   }
   return true;

@@ -19,6 +19,8 @@ struct WindowCreateArgs {
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
   HWND parent = nullptr;
   UINT id = 0;  // child windows only
+  // A class registered with Window::RegisterClassNamed; null: the library's own.
+  const wchar_t* class_name = nullptr;
 };
 
 class Window {
@@ -40,6 +42,12 @@ class Window {
 
   // The object behind a window made by this class, or null.
   static Window* FromHandle(HWND hwnd);
+
+  // Registers a window class of the caller's own look (class style, icon,
+  // cursor, background) whose windows are run by this library. True when it
+  // is registered, now or before.
+  static bool RegisterClassNamed(const wchar_t* name, UINT class_style, HICON icon, HCURSOR cursor,
+                                 HBRUSH background);
 
   // Offered every queued message for this window or its descendants before
   // it is dispatched (keyboard accelerators, say); true keeps it from being

@@ -5,3 +5,9 @@ ProjectSettings& ProjectSettingsRecord()
     static ProjectSettings settings;
     return settings;
 }
+
+std::string& AppHelpFilePath()
+{
+    static std::string path;
+    return path;
+}

@@ -3,7 +3,12 @@
 // its accelerator table.
 #pragma once
 
+#include <string>
+
 #include "project_settings.h"
 
 // The running project's settings; start-up fills it, zero-filled until then.
 ProjectSettings& ProjectSettingsRecord();
+
+// The application's help-file path (a local copy of the settings' help file).
+std::string& AppHelpFilePath();

@@ -2,52 +2,19 @@
 // commands, with compiled scripts held as packed resources in memory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "engine/compiler/compiler.h"
 #include "engine/vm/script_interp.h"
 #include "fscommand.h"
 #include "packed_record.h"
 #include "player_scripts.h"
 #include "project_resources.h"
+#include "script_resources.h"
 
 namespace {
 
-std::vector<uint8_t> Compile(const char* source)
-{
-    char message[1024] = {};
-    char* long_diagnostics = nullptr;
-    CompilerHost host{message, sizeof message, &long_diagnostics, nullptr, false, false};
-    EngineStream* image = compile_source_text(&host, source, COMPILE_ALL_PASSES, nullptr, nullptr);
-    std::free(long_diagnostics);
-    EXPECT_NE(nullptr, image) << message;
-    if (!image) return {};
-    const uint8_t* bytes = engine_stream_bytes(image);
-    std::vector<uint8_t> result(bytes, bytes + engine_stream_length(image));
-    engine_stream_close(image);
-    return result;
-}
-
-// Script resources in memory, counting the look-ups.
-class MemoryResources : public ResourceProvider {
-public:
-    std::map<std::string, std::vector<uint8_t>> scripts;
-    int lookups = 0;
-
-    void AddScript(const std::string& name, const char* source) { scripts[name] = EncodePackedRecord(Compile(source)); }
-    bool Find(const std::string& type, const std::string& name, std::vector<uint8_t>& bytes) override
-    {
-        lookups++;
-        if (type != kScriptResourceType) return false;
-        auto it = scripts.find(name);
-        if (it == scripts.end()) return false;
-        bytes = it->second;
-        return true;
-    }
-};
+using MemoryResources = MemoryScriptResources;
 
 class RecordingWindow : public FsCommandWindow {
 public:
@@ -124,7 +91,7 @@ protected:
 TEST_F(Dispatch, CommandsMatchIgnoringCaseAndResourcesTooByTheirBucket)
 {
     resources_.AddScript("Initialize", "var answer = 40 + 2; answer;");
-    Run("ZELPH_RUN", "Initialize");
+    Run("ZELPH_RUN", "initialize");
     ASSERT_NE(nullptr, scripts_.interp());
     EXPECT_EQ(42, ResultInteger(scripts_));
     EXPECT_EQ(FsCommandKind::ZelphRun, MatchFsCommand("zelph_run"));

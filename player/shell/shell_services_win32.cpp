@@ -1,0 +1,32 @@
+#include "shell_services.h"
+
+// Each body below is filled by the shell piece named in its header comment;
+// until then the frame goes on as if the piece had nothing to do.
+
+std::string GetFlashOcxPath() { return {}; }  // provisioning from the carried installer
+
+void HookPrintDialogImport(const std::string&) {}  // provisioning's silent-print hook
+
+void HideTrayIcon() {}  // the tray icon
+
+void OnTrayNotify(LPARAM) {}  // the tray icon's mouse messages
+
+void ReapplyTrayIcon() {}  // the tray icon, shown or hidden by the new settings
+
+void ReapplyKioskMode() {}  // kiosk mode: leave the old state, enter with the new flags
+
+void ReapplySpeakerMute() {}  // start-up's speaker mute, applied again
+
+bool KioskAllowsSystemCommand(UINT) { return true; }  // kiosk mode's forbidden system commands
+
+bool ShowOptionsSheet(HWND) { return false; }  // the options sheet
+
+void ShowAboutBox(HWND) {}  // the About dialog
+
+bool ShowOpenMovieDialog(HWND, std::string&) { return false; }  // the open-movie dialog
+
+void OnFlashCall(CMainFrame&, BSTR) {}  // the ExternalInterface bridge
+
+LRESULT OnCopyData(CMainFrame&, HWND, const COPYDATASTRUCT*) { return FALSE; }  // calls between instances
+
+void Sound_OnMixerControlChange(WPARAM, LPARAM) {}  // the Sound object

@@ -1,0 +1,193 @@
+// The main frame with the stand-in control under Wine: the control file a
+// script chooses, fscommand events running script resources, closing
+// deferred while a script call runs, and the private messages.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/vm/script_interp.h"
+#include "flash_control_interface.h"
+#include "flashctl_test_support.h"
+#include "fscommand.h"
+#include "main_frame.h"
+#include "main_window.h"
+#include "player_state.h"
+#include "script_resources.h"
+#include "trace_log.h"
+#include "window_options.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+// A movie whose frames send the given fscommands, one a frame.
+std::vector<uint8_t> CommandMovie(const std::vector<std::pair<const char*, const char*>>& commands)
+{
+    swf::Writer w;
+    w.set_background(0x2080C0);
+    for (const auto& c : commands) {
+        w.get_url(std::string("FSCommand:") + c.first, c.second);
+        w.show_frame();
+    }
+    return w.finish();
+}
+
+class MainFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ole_.ok());
+        ProjectSettingsRecord() = ProjectSettings();
+        ProjectSettingsRecord().behaviourFlags = 0x1;  // the start movie plays
+        trace_ = flashctl_test::ScratchPath(L"main_frame_trace.txt");
+        movie_ = flashctl_test::ScratchPath(L"main_frame.swf");
+        // The control file below the program's folder, as a script names it.
+        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        resources_.AddScript("Initialize", "trace(\"initialized\");");
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        // Destroying the main window ends a message loop: drop that request,
+        // so the next test's pumping is not cut short.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        CloseTraceFile();
+        DeleteFileW(trace_.c_str());
+        DeleteFileW(movie_.c_str());
+    }
+    void MakeFrame()
+    {
+        frame_ = std::make_unique<CMainFrame>(resources_, nullptr);
+        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
+        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 480, 360, 400, 300, SWP_SHOWWINDOW);
+    }
+    bool WaitFor(const std::function<bool()>& done) { return classlib::PumpMessagesUntil(done, 10000); }
+    std::string Trace() { return flashctl_test::ReadText(trace_); }
+
+    classlib::OleSession ole_;
+    MemoryScriptResources resources_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::wstring trace_, movie_;
+};
+
+TEST_F(MainFrame, CreatesTheControlTheScriptNames)
+{
+    MakeFrame();
+    EXPECT_EQ(frame_.get(), CMainFrame::Instance());
+    EXPECT_EQ(frame_->hwnd(), GetMainHwnd());
+    ASSERT_NE(nullptr, frame_->GetFlashHwnd());
+    EXPECT_EQ(frame_->hwnd(), GetParent(frame_->GetFlashHwnd()));
+    EXPECT_NE(nullptr, frame_->GetFlashDispatch());
+    EXPECT_EQ(frame_->GetFlashDispatch(), frame_->GetFlashDispatch());  // cached
+    ASSERT_NE(nullptr, frame_->statusBar());
+    EXPECT_FALSE(IsWindowVisible(frame_->statusBar()));
+    EXPECT_EQ(int(kStatusBarId), GetDlgCtrlID(frame_->statusBar()));
+    EXPECT_TRUE(CMainFrame::IsExternalInterfaceCapable());  // the stand-in is version 8
+    EXPECT_GT(CMainFrame::StandardSystemMenuCount(), 0);
+    EXPECT_NE(nullptr, GetPropW(frame_->hwnd(), L"XPWndProp_MenuXP"));
+
+    // The control fills the client area.
+    RECT client, control;
+    GetClientRect(frame_->hwnd(), &client);
+    GetClientRect(frame_->GetFlashHwnd(), &control);
+    EXPECT_EQ(client.right, control.right);
+    EXPECT_EQ(client.bottom, control.bottom);
+}
+
+TEST_F(MainFrame, AFlashPlayer7LeavesExternalInterfaceOff)
+{
+    SetEnvironmentVariableW(L"QV_FLASHCTL_VERSION", L"7");
+    MakeFrame();
+    SetEnvironmentVariableW(L"QV_FLASHCTL_VERSION", nullptr);
+    EXPECT_FALSE(CMainFrame::IsExternalInterfaceCapable());
+}
+
+TEST_F(MainFrame, NoControlAndAnInitializeScriptAnsweringFalseFailsQuietly)
+{
+    resources_.AddScript("_GetFlashPlayer", "\"missing/flashctl.ocx\";");
+    resources_.AddScript("Initialize", "false;");
+    frame_ = std::make_unique<CMainFrame>(resources_, nullptr);
+    // Nothing registered the control in this prefix, so no route finds one;
+    // "Initialize" answering false keeps the failure message away.
+    EXPECT_FALSE(frame_->CreateFrame(nullptr, nullptr));
+    EXPECT_EQ(nullptr, frame_->hwnd());
+}
+
+TEST_F(MainFrame, TheMoviesFsCommandsRunScriptResources)
+{
+    ASSERT_TRUE(OpenTraceFile(Narrow(trace_)));
+    ASSERT_TRUE(flashctl_test::WriteBytes(
+        movie_, CommandMovie({{"ZELPH_RUN", "initialize"}, {"Zelph_AsynRun", "later"}, {"Zelph_Eval", "trace(\"eval\");"}})));
+    MakeFrame();
+    frame_->LoadStartMovie(Narrow(movie_));
+    EXPECT_EQ(320, frame_->GetFlashWnd().stageWidth());
+    ASSERT_TRUE(WaitFor([&] { return Trace().find("eval") != std::string::npos; })) << Trace();
+    EXPECT_EQ(0u, Trace().find("initialized\r\neval\r\n")) << Trace();
+    ASSERT_TRUE(frame_->HasAsyncRuns());
+    EXPECT_EQ("later", frame_->PopAsyncRun());
+    EXPECT_EQ(0, ReentrancyCount());
+}
+
+TEST_F(MainFrame, InitializeAnswersItsBooleanOrTrue)
+{
+    MakeFrame();
+    EXPECT_TRUE(frame_->RunInitializeScript());  // a trace, no boolean
+    resources_.AddScript("Initialize2", "false;");
+    const ScriptValue* result = frame_->RunScriptResource("Initialize2");
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(TagBoolean, result->tag);
+    EXPECT_EQ(nullptr, frame_->RunScriptResource("absent"));
+}
+
+TEST_F(MainFrame, QuitWhileAScriptCallRunsClosesAfterItReturns)
+{
+    ASSERT_TRUE(flashctl_test::WriteBytes(movie_, CommandMovie({{"Zelph_Run", "Initialize"}, {"quit", ""}})));
+    MakeFrame();
+    HWND window = frame_->hwnd();
+    {
+        // A script started by a menu command, pumping messages meanwhile.
+        ScriptCallScope running;
+        frame_->LoadStartMovie(Narrow(movie_));
+        ASSERT_TRUE(WaitFor([&] { return CMainFrame::IsClosePending(); }));
+        classlib::PumpMessagesUntil([] { return false; }, 300);
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_NE(nullptr, frame_->scripts().interp());
+    }
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(window); }));
+    EXPECT_FALSE(CMainFrame::IsClosePending());
+    EXPECT_EQ(nullptr, frame_->scripts().interp());  // Zelph_Quit ran
+    EXPECT_EQ(nullptr, GetMainHwnd());
+    MSG quit;
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the loop would end
+}
+
+TEST_F(MainFrame, PrivateMessagesReachTheControl)
+{
+    MakeFrame();
+    IShockwaveFlash* flash = frame_->GetFlashWnd().control();
+    ASSERT_NE(nullptr, flash);
+    SendMessageW(frame_->hwnd(), WM_SETSCALEMODE, 0, 0x10);
+    EXPECT_EQ(3, frame_->GetFlashWnd().GetScaleMode());
+    SendMessageW(frame_->hwnd(), WM_SETSCALEMODE, 0, 3);  // not a scale bit: nothing
+    EXPECT_EQ(3, frame_->GetFlashWnd().GetScaleMode());
+    SendMessageW(frame_->hwnd(), WM_SETSCALEMODE, 0, 0x2);
+    EXPECT_EQ(1, frame_->GetFlashWnd().GetScaleMode());
+
+    ProjectSettingsRecord().backgroundColor = 0x00C08020;  // a COLORREF
+    long color = 0;
+    SendMessageW(frame_->hwnd(), WM_SETBGCOLOR, 0, 0x1000);  // no custom colour bit
+    FlashGetBackgroundColor(flash, &color);
+    EXPECT_NE(0x2080C0, color);
+    SendMessageW(frame_->hwnd(), WM_SETBGCOLOR, 0, 0x1001);
+    FlashGetBackgroundColor(flash, &color);
+    EXPECT_EQ(0x2080C0, color);
+
+    // Context commands from the system menu go to the control's host.
+    int zoom = FlashHostState().zoomStep;
+    SendMessageW(frame_->hwnd(), WM_SYSCOMMAND, 20042, 0);
+    EXPECT_EQ(zoom + 1, FlashHostState().zoomStep);
+}
+
+}  // namespace
