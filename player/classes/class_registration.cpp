@@ -7,6 +7,7 @@
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
 #include "objects/desktop/structs/struct_class.h"
+#include "objects/media/image/image_data.h"
 
 #ifdef _WIN32
 #include "objects/desktop/activex/activex_classes.h"
@@ -50,6 +51,7 @@ static const ClassRegistrar kRegistrars[] = {
     IPConfig_Register,
     Socket_Register,
 #endif
+    Image_Register,
     Dll_Register,  // DllParam, then Dll
     Encryption_Register,
 #ifdef _WIN32

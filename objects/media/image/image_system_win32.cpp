@@ -1,0 +1,130 @@
+#include "objects/media/image/image_system.h"
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstring>
+
+#include "objects/media/image/dib.h"
+#include "player/shell/main_window.h"
+#include "player/work_folder.h"
+
+namespace {
+
+// Picture functions of the clipboard and drag-and-drop family; until that
+// family is built they make no bitmaps.
+HBITMAP CaptureScreenRect(const RECT&) { return nullptr; }  // filled by the screen capture
+HBITMAP CaptureMovieRect(const RECT&) { return nullptr; }   // filled by the movie capture
+HBITMAP RenderMovieFrame(const std::string&, int, int, int) { return nullptr; }  // filled by the off-screen movie renderer
+bool BitmapToDib(HBITMAP, void**, void**) { return false; }  // filled with the bitmap reader beside the captures
+
+// The main frame's Flash control; none until the main frame provides it.
+HWND GetFlashWnd() { return nullptr; }           // filled by the main frame
+IDispatch* GetFlashDispatch() { return nullptr; }  // filled by the main frame
+
+RECT normalized(int left, int top, int right, int bottom)
+{
+    RECT rect = {left, top, right, bottom};
+    if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+    return rect;
+}
+
+bool is_empty(int left, int top, int right, int bottom) { return right - left <= 0 || bottom - top <= 0; }
+
+bool bitmap_to_picture(HBITMAP bitmap, void** header, void** bits)
+{
+    if (!bitmap) return false;
+    bool done = BitmapToDib(bitmap, header, bits);
+    DeleteObject(bitmap);
+    return done;
+}
+
+}  // namespace
+
+bool ImageCaptureScreen(int left, int top, int right, int bottom, void** header, void** bits)
+{
+    if (is_empty(left, top, right, bottom)) {
+        HDC screen = GetDC(nullptr);
+        left = top = 0;
+        right = GetDeviceCaps(screen, HORZRES);
+        bottom = GetDeviceCaps(screen, VERTRES);
+        ReleaseDC(nullptr, screen);
+    }
+    return bitmap_to_picture(CaptureScreenRect(normalized(left, top, right, bottom)), header, bits);
+}
+
+bool ImageCaptureMovie(int left, int top, int right, int bottom, void** header, void** bits)
+{
+    if (is_empty(left, top, right, bottom)) {
+        HWND flash = GetFlashWnd();
+        RECT client = {0, 0, 0, 0};
+        if (flash) GetClientRect(flash, &client);
+        left = client.left;
+        top = client.top;
+        right = client.right;
+        bottom = client.bottom;
+        if (is_empty(left, top, right, bottom)) return false;
+    }
+    return bitmap_to_picture(CaptureMovieRect(normalized(left, top, right, bottom)), header, bits);
+}
+
+bool ImageCaptureFrame(const std::string& movie_path, int frame, int width, int height, void** header, void** bits)
+{
+    if (width <= 0 || height <= 0) return false;
+    return bitmap_to_picture(RenderMovieFrame(movie_path, width, height, frame), header, bits);
+}
+
+std::string ImageTempPicturePath()
+{
+    char name[MAX_PATH];
+    if (!GetTempFileNameA(GetTempFolderPath().c_str(), "~TPIC", 0, name)) return std::string();
+    return name;
+}
+
+bool ImageLoadIntoMovie(int layer, const std::string& path)
+{
+    IDispatch* flash = GetFlashDispatch();
+    if (!flash) return false;
+    // The control's LoadMovie(layer, url), dispatch id 0x8E.
+    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    BSTR url = SysAllocStringLen(nullptr, length > 0 ? length - 1 : 0);
+    if (!url) return false;
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, url, length);
+    VARIANTARG args[2];
+    VariantInit(&args[0]);
+    VariantInit(&args[1]);
+    args[0].vt = VT_BSTR;
+    args[0].bstrVal = url;
+    args[1].vt = VT_I4;
+    args[1].lVal = layer;
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    HRESULT hr = flash->Invoke(0x8E, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                               nullptr);
+    SysFreeString(url);
+    return SUCCEEDED(hr);
+}
+
+int CopyDibToClipboard(const void* header, const void* bits)
+{
+    HWND main = GetMainHwnd();
+    if (!main || !OpenClipboard(main)) return 0;
+    EmptyClipboard();
+    const DibHeader* info = DibInfo(header);
+    size_t table = 4 * size_t(DibColorCount(*info));
+    size_t pixels = DibPixelBytes(*info);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(DibHeader) + table + pixels);
+    void* target = block ? GlobalLock(block) : nullptr;
+    if (!target) {
+        if (block) GlobalFree(block);
+        CloseClipboard();
+        return 0;
+    }
+    std::memcpy(target, header, sizeof(DibHeader) + table);
+    std::memcpy(static_cast<char*>(target) + sizeof(DibHeader) + table, bits, pixels);
+    GlobalUnlock(block);
+    bool set = SetClipboardData(CF_DIB, block) != nullptr;
+    if (!set) GlobalFree(block);
+    CloseClipboard();
+    return set ? 1 : 0;
+}
