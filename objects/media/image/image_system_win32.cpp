@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "objects/media/image/dib.h"
+#include "player/shell/main_frame.h"
 #include "player/shell/main_window.h"
 #include "player/work_folder.h"
 
@@ -18,9 +19,18 @@ HBITMAP CaptureMovieRect(const RECT&) { return nullptr; }   // filled by the mov
 HBITMAP RenderMovieFrame(const std::string&, int, int, int) { return nullptr; }  // filled by the off-screen movie renderer
 bool BitmapToDib(HBITMAP, void**, void**) { return false; }  // filled with the bitmap reader beside the captures
 
-// The main frame's Flash control; none until the main frame provides it.
-HWND GetFlashWnd() { return nullptr; }           // filled by the main frame
-IDispatch* GetFlashDispatch() { return nullptr; }  // filled by the main frame
+// The main frame's Flash control, when the main window is the main frame.
+HWND GetFlashWnd()
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    return frame ? frame->GetFlashHwnd() : nullptr;
+}
+
+IDispatch* GetFlashDispatch()
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    return frame ? frame->GetFlashDispatch() : nullptr;
+}
 
 RECT normalized(int left, int top, int right, int bottom)
 {
