@@ -8,6 +8,7 @@
 #include "objects/desktop/streams/string_stream.h"
 #include "objects/desktop/structs/struct_class.h"
 #include "objects/media/image/image_data.h"
+#include "objects/media/sound/sound_class.h"
 
 #ifdef _WIN32
 #include "objects/desktop/activex/activex_classes.h"
@@ -53,6 +54,7 @@ static const ClassRegistrar kRegistrars[] = {
 #endif
     Image_Register,
     Dll_Register,  // DllParam, then Dll
+    Sound_Register,  // with _SOund_Recording_ and _SOund_Playback_
     Encryption_Register,
 #ifdef _WIN32
     DiskInfo_Register,
