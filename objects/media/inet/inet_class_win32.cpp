@@ -12,7 +12,10 @@
 #include "engine/vm/gc.h"
 #include "engine/vm/object.h"
 #include "objects/desktop/host_text.h"
+#include "objects/media/inet/ftp_class.h"
+#include "objects/media/inet/http_access.h"
 #include "objects/media/inet/inet_system.h"
+#include "objects/media/inet/internet_library_win32.h"
 #include "objects/media/inet/ipconfig_class.h"
 #include "objects/media/inet/script_values.h"
 
@@ -134,6 +137,67 @@ int get_ip_config(ScriptVM* vm, ScriptValue* result)
     return 1;
 }
 
+// Calls the instance's onGetUrl handler; without one the download goes on.
+bool fire_download_event(ScriptVM* vm, InetData* self, int kind, const std::string& text)
+{
+    if (!self || self->on_get_url.tag != TagFunction) return true;
+    ScriptValue args[3] = {value_int(2), value_int(kind), value_undefined()};
+    TemporaryRoots roots(vm);
+    roots.add(&args[2]);
+    host_text_from_ansi(vm, &args[2], text);
+    ScriptValue callee = self->on_get_url;
+    roots.add(&callee);
+    vm_call_global(vm, nullptr, &callee, 3, args);
+    return value_to_boolean(vm, vm->result);
+}
+
+int get_url(ScriptVM* vm, InetData* self, ScriptValue* args, ScriptValue* result)
+{
+    ScriptValue url = proc_arg(args, 1), file = proc_arg(args, 2);
+    if (url.tag != TagString || file.tag != TagString) {
+        *result = value_undefined();
+        return 1;
+    }
+    std::string url_text = host_text_to_ansi(vm, url), file_text = host_text_to_ansi(vm, file);
+    bool done = false;
+    {
+        InternetLibraryUse use;
+        if (use.loaded())
+            done = DownloadUrl(url_text, file_text, [&](int kind, const std::string& text) {
+                return fire_download_event(vm, self, kind, text);
+            });
+    }
+    *result = value_bool(done);  // after the handlers, which reuse the result cell
+    return 1;
+}
+
+// The query members answer their default when the arguments are not
+// strings or the query fails.
+int http_query(ScriptVM* vm, int member, ScriptValue* args, ScriptValue* result)
+{
+    ScriptValue url = proc_arg(args, 1), name = proc_arg(args, 2);
+    HttpInfoKind kind = member == M_GET_HTTP_FILE_SIZE     ? kHttpContentLength
+                        : member == M_GET_HTTP_FILE_STATUS ? kHttpStatusCode
+                        : member == M_GET_HTTP_FILE_HEADER ? kHttpHeader
+                                                           : kHttpLastModified;
+    HttpInfo info;
+    bool answered = url.tag == TagString && (kind != kHttpHeader || name.tag == TagString);
+    if (answered) {
+        std::string url_text = host_text_to_ansi(vm, url);
+        std::string header = kind == kHttpHeader ? host_text_to_ansi(vm, name) : std::string();
+        with_native_memory(vm, [&] { answered = HttpQueryUrlInfo(url_text, kind, header, &info); });
+    }
+    switch (kind) {
+    case kHttpContentLength:
+    case kHttpStatusCode: *result = value_int(answered ? (int64_t)info.number : -1); break;
+    case kHttpLastModified: *result = value_int(answered ? (int64_t)info.time : 0); break;
+    default:
+        if (answered) host_text_from_ansi(vm, result, info.text);
+        else *result = value_null();
+    }
+    return 1;
+}
+
 int Inet_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue* result,
                 ScriptValue* args)
 {
@@ -148,6 +212,12 @@ int Inet_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t ato
     case M_MXFIND: return mxfind(vm, args, result);
     case M_GET_DNS: return get_dns(vm, result);
     case M_GET_IP_CONFIG: return get_ip_config(vm, result);
+    case M_GET_URL: return get_url(vm, self, args, result);
+    case M_GET_HTTP_FILE_SIZE:
+    case M_GET_HTTP_FILE_STATUS:
+    case M_GET_HTTP_FILE_LAST_MODIFIED_TIME:
+    case M_GET_HTTP_FILE_HEADER: return http_query(vm, class_member_index(cls, atom, M_COUNT), args, result);
+    case M_OPEN_FTP: InetFtp_Open(vm, args, result); return 1;
     default: return 0;
     }
 }
@@ -198,4 +268,5 @@ void Inet_Register(ScriptVM* vm)
     cls->destroy = HostObject_FreeData;
     cls->mark = Inet_mark;
     class_bind_global(vm, cls, "Inet");
+    InetFtp_Register(vm);
 }

@@ -5,17 +5,43 @@ tells it where they listen through the environment:
   QV_TEST_DNS_PORT     a DNS server over TCP on 127.0.0.1 with canned answers
   QV_TEST_DNS53_HOST   the same server on port 53 of a loopback address (only
                        when this user may bind port 53)
+  QV_TEST_HTTP_PORT    an HTTP server on 127.0.0.1 serving QV_TEST_HTTP_ROOT
+  QV_TEST_FTP_PORT     an FTP server on 127.0.0.1 (user "qv", password
+                       "secret") over QV_TEST_FTP_ROOT (only with pyftpdlib)
+
+The roots are fresh temporary folders with fixed files and times, removed
+at the end.
 
 Usage: inet_peers.py TIMEOUT_SECONDS COMMAND [ARGS...]
 Nothing here reaches beyond the machine; every wait has a time-out.
 """
+import http.server
 import os
 import random
+import shutil
 import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
+
+FIXED_TIME = 1000000000  # 2001-09-09 01:46:40 UTC
+
+
+def fixture_bytes(size):
+    return bytes((i * 7 + 3) % 256 for i in range(size))
+
+
+def make_root(base, files, folders=()):
+    for folder in folders:
+        os.makedirs(os.path.join(base, folder))
+    for name, data in files.items():
+        path = os.path.join(base, name)
+        with open(path, "wb") as out:
+            out.write(data)
+        os.utime(path, (FIXED_TIME, FIXED_TIME))
+    return base
 
 
 def name_bytes(name):
@@ -109,6 +135,55 @@ def start_dns(host, port):
     return server
 
 
+class HttpHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if self.path == "/nolength":  # the body ends when the connection closes
+            self.close_connection = True
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.end_headers()
+            self.wfile.write(b"no length given")
+            return
+        if self.path == "/header":
+            body = b"header"
+            self.send_response(200)
+            self.send_header("X-Quorvan-Long-Header-Name", "a value past twenty bytes")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        super().do_GET()
+
+
+def start_http(root):
+    handler = lambda *args, **kwargs: HttpHandler(*args, directory=root, **kwargs)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+def start_ftp(root):
+    try:
+        from pyftpdlib.authorizers import DummyAuthorizer
+        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.servers import FTPServer
+    except ImportError:
+        return None
+    import logging
+    quiet = logging.getLogger("pyftpdlib")  # a handler of its own keeps the server from adding one
+    quiet.addHandler(logging.NullHandler())
+    quiet.propagate = False
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("qv", "secret", root, perm="elradfmwMT")
+    handler = type("Handler", (FTPHandler,), {"authorizer": authorizer, "timeout": 60})
+    server = FTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.5}, daemon=True).start()
+    return server.address[1]
+
+
 def main():
     timeout = float(sys.argv[1])
     command = sys.argv[2:]
@@ -123,11 +198,24 @@ def main():
             break
         except OSError:
             continue
+    scratch = tempfile.mkdtemp(prefix="qv-inet-peers-")
     try:
+        http_root = make_root(os.path.join(scratch, "http"), {"blob.bin": fixture_bytes(1300)}, [""])
+        env["QV_TEST_HTTP_ROOT"] = http_root
+        env["QV_TEST_HTTP_PORT"] = str(start_http(http_root))
+        ftp_root = make_root(os.path.join(scratch, "ftp"),
+                             {"big.bin": fixture_bytes(1500), "empty.txt": b"", "hello.txt": b"hello ftp\n",
+                              "sub/inner.txt": b"inner"}, ["", "sub"])
+        ftp_port = start_ftp(ftp_root)
+        if ftp_port:
+            env["QV_TEST_FTP_ROOT"] = ftp_root
+            env["QV_TEST_FTP_PORT"] = str(ftp_port)
         return subprocess.run(command, env=env, timeout=timeout).returncode
     except subprocess.TimeoutExpired:
         print("inet_peers: the test did not end within %g s" % timeout, file=sys.stderr)
         return 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

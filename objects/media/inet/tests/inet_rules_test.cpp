@@ -11,6 +11,7 @@
 #include "objects/media/inet/echo_packet.h"
 #include "objects/media/inet/interface_table.h"
 #include "objects/media/inet/name_servers.h"
+#include "objects/media/inet/transfer_rules.h"
 
 namespace {
 
@@ -353,6 +354,38 @@ TEST(NameServers, DhcpBlockAddsNewAddressesWithinBounds)
     list.clear();
     EXPECT_TRUE(AppendDhcpNameServers(many.data(), many.size(), &list));
     EXPECT_EQ(list.size(), kDhcpListLimit);
+}
+
+TEST(TransferRules, FtpHostDropsItsScheme)
+{
+    struct Case {
+        const char* given;
+        const char* host;
+    } cases[] = {
+        {"ftp://files.example", "files.example"},
+        {"x://y://z", "y://z"},  // only up to the first "://"
+        {"c:\\\\server", "server"},
+        {"files.example", "files.example"},
+        {"files.example:21", "files.example:21"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StripFtpHostScheme(c.given), c.host) << c.given;
+}
+
+TEST(TransferRules, ProxyPercentAndBuffers)
+{
+    EXPECT_EQ(FtpProxyAccess(""), kProxyPreconfig);
+    EXPECT_EQ(FtpProxyAccess("DIRECT"), kProxyDirect);
+    EXPECT_EQ(FtpProxyAccess("Direct"), kProxyDirect);
+    EXPECT_EQ(FtpProxyAccess("proxy.example:8080"), kProxyNamed);
+    EXPECT_EQ(TransferPercent(512, 1500), 34);
+    EXPECT_EQ(TransferPercent(1500, 1500), 100);
+    EXPECT_EQ(TransferPercent(0, 0), 100);
+    EXPECT_EQ(TransferPercent(1ull << 40, 1ull << 41), 50);
+    EXPECT_EQ(CustomHeaderBufferSize(4), 20u);
+    EXPECT_EQ(CustomHeaderBufferSize(19), 20u);
+    EXPECT_EQ(CustomHeaderBufferSize(26), 27u);
+    EXPECT_EQ(CalendarTimeValue(2001, 9, 9, 1, 46, 40, 0), 1000000000000.0);
+    EXPECT_EQ(CalendarTimeValue(1970, 1, 1, 0, 0, 0, 5), 5.0);
 }
 
 }  // namespace

@@ -1,0 +1,240 @@
+// Inet.Ftp instances own a CFtpClient and their two progress handlers.
+// Creating one does not connect.
+#include "objects/media/inet/ftp_class.h"
+
+#include <memory>
+
+#include "engine/corelib/class_support.h"
+#include "engine/vm/array.h"
+#include "engine/vm/calls.h"
+#include "engine/vm/convert.h"
+#include "engine/vm/gc.h"
+#include "engine/vm/object.h"
+#include "objects/desktop/host_text.h"
+#include "objects/media/inet/ftp_client_win32.h"
+#include "objects/media/inet/script_values.h"
+
+namespace {
+
+const char kGlobalName[] = "_InetFtp_";
+
+enum FtpMember {
+    M_CONNECT, M_CURRENT_DIR, M_CREATE_DIR, M_DELETE_FILE, M_REMOVE_DIR, M_RENAME, M_CLOSE, M_GET_FILE_INFO,
+    M_LIST, M_DOWNLOAD, M_UPLOAD, M_ON_DOWNLOAD, M_ON_UPLOAD, M_COUNT
+};
+const char* const kMemberNames[M_COUNT] = {
+    "connect", "currentDir", "createDir", "deleteFile", "removeDir", "rename", "close", "getFileInfo",
+    "list", "download", "upload", "onDownload", "onUpload",
+};
+
+struct FtpData {
+    CFtpClient* client;
+    ScriptValue on_download;
+    ScriptValue on_upload;
+};
+
+bool string_arg(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* text)
+{
+    ScriptValue value = proc_arg(args, k);
+    if (value.tag != TagString) return false;
+    *text = host_text_to_ansi(vm, value);
+    return true;
+}
+
+// Fills the client from the creation arguments; false without a host.
+bool configure(ScriptVM* vm, ScriptValue* args, CFtpClient* client)
+{
+    std::string host;
+    if (!string_arg(vm, args, 1, &host)) return false;
+    client->SetHost(host);
+    ScriptValue port = proc_arg(args, 2);
+    if (port.tag != TagInteger) return true;
+    client->port = (int)port.u.i;
+    std::string user, password;
+    if (!string_arg(vm, args, 3, &user) || !string_arg(vm, args, 4, &password)) return true;
+    client->user = user;
+    client->password = password;
+    if (proc_arg_count(args) < 5) return true;
+    client->passive = value_to_boolean(vm, args[5]) != 0;
+    std::string proxy;
+    if (!string_arg(vm, args, 6, &proxy)) return true;
+    client->proxy = proxy;
+    std::string proxy_user, proxy_password;
+    if (string_arg(vm, args, 7, &proxy_user) && string_arg(vm, args, 8, &proxy_password)) {
+        client->proxyUser = proxy_user;
+        client->proxyPassword = proxy_password;
+    }
+    return true;
+}
+
+void InetFtp_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args, ScriptValue* result)
+{
+    *result = value_null();
+    std::unique_ptr<CFtpClient> client;
+    bool made = false;
+    with_native_memory(vm, [&] {
+        client.reset(new CFtpClient());
+        made = client->loaded() && configure(vm, args, client.get());
+    });
+    if (!made) return;
+    FtpData* self = (FtpData*)vm_calloc(vm, 1, sizeof(FtpData));
+    self->client = client.get();
+    self->on_download = value_undefined();
+    self->on_upload = value_undefined();
+    try {
+        class_bind(vm, result, cls, self);
+    } catch (...) {
+        vm_free(self);
+        throw;
+    }
+    client.release();
+}
+
+// The handler's answer to one progress event; without a handler, go on.
+bool fire_progress(ScriptVM* vm, const ScriptValue& handler, int64_t percent)
+{
+    if (handler.tag != TagFunction) return true;
+    ScriptValue args[2] = {value_int(1), value_undefined()};
+    TemporaryRoots roots(vm);
+    roots.add(&args[1]);
+    host_text_from_ansi(vm, &args[1], std::to_string(percent));
+    ScriptValue callee = handler;
+    roots.add(&callee);
+    vm_call_global(vm, nullptr, &callee, 2, args);
+    return value_to_boolean(vm, vm->result) != 0;
+}
+
+void file_info(ScriptVM* vm, CFtpClient* client, ScriptValue* args, ScriptValue* result)
+{
+    std::string path;
+    FtpFileInfo info;
+    if (!string_arg(vm, args, 1, &path) || !client->GetFileInfo(path, &info)) {
+        *result = value_null();
+        return;
+    }
+    TemporaryRoots roots(vm);
+    *result = value_object(object_new(vm));
+    roots.add(result);
+    object_put_property(vm, result->u.o, atom_intern(vm, "size"), value_int(info.size));
+    object_put_property(vm, result->u.o, atom_intern(vm, "modifiedDate"), value_int((int64_t)info.modified));
+}
+
+void list(ScriptVM* vm, CFtpClient* client, ScriptValue* result)
+{
+    std::vector<std::string> files, folders;
+    with_native_memory(vm, [&] { client->List(&files, &folders); });
+    TemporaryRoots roots(vm);
+    *result = value_object(object_new(vm));
+    roots.add(result);
+    ScriptValue names;
+    roots.add(&names);
+    make_text_array(vm, &names, files);
+    object_put_property(vm, result->u.o, atom_intern(vm, "files"), names);
+    make_text_array(vm, &names, folders);
+    object_put_property(vm, result->u.o, atom_intern(vm, "folders"), names);
+}
+
+bool transfer(ScriptVM* vm, FtpData* self, bool download, ScriptValue* args)
+{
+    std::string from, to;
+    if (!string_arg(vm, args, 1, &from) || !string_arg(vm, args, 2, &to)) return false;
+    // The handler is read at each event: a handler may replace itself.
+    ScriptValue FtpData::*handler = download ? &FtpData::on_download : &FtpData::on_upload;
+    TransferCallback progress = [&](int64_t percent) { return fire_progress(vm, self->*handler, percent); };
+    return download ? self->client->Download(from, to, progress) : self->client->Upload(from, to, progress);
+}
+
+int InetFtp_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue* result,
+                   ScriptValue* args)
+{
+    if (atom == vm->atom_to_string) {
+        value_static_ascii(vm, result, u"[object Inet.Ftp]");
+        return 1;
+    }
+    int member = class_member_index(cls, atom, M_COUNT);
+    if (!instance || member < 0 || member == M_CURRENT_DIR || member >= M_ON_DOWNLOAD) return 0;
+    FtpData* self = (FtpData*)instance;
+    CFtpClient* client = self->client;
+    std::string a, b;
+    bool answer = false;
+    switch (member) {
+    case M_CONNECT: answer = client->Connect(); break;
+    case M_CLOSE:
+        client->Close();
+        *result = value_undefined();
+        return 1;
+    case M_CREATE_DIR: answer = string_arg(vm, args, 1, &a) && client->CreateDir(a); break;
+    case M_REMOVE_DIR: answer = string_arg(vm, args, 1, &a) && client->RemoveDir(a); break;
+    case M_DELETE_FILE: answer = string_arg(vm, args, 1, &a) && client->DeleteRemoteFile(a); break;
+    case M_RENAME: answer = string_arg(vm, args, 1, &a) && string_arg(vm, args, 2, &b) && client->Rename(a, b); break;
+    case M_GET_FILE_INFO: file_info(vm, client, args, result); return 1;
+    case M_LIST: list(vm, client, result); return 1;
+    case M_DOWNLOAD: answer = transfer(vm, self, true, args); break;
+    case M_UPLOAD: answer = transfer(vm, self, false, args); break;
+    }
+    *result = value_bool(answer);  // after any handler, which reuses the result cell
+    return 1;
+}
+
+int InetFtp_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, int set, ScriptValue* value)
+{
+    int member = class_member_index(cls, atom, M_COUNT);
+    if (!instance || (member != M_CURRENT_DIR && member != M_ON_DOWNLOAD && member != M_ON_UPLOAD))
+        return vm_default_property(vm, cls, instance, atom, set, value);
+    FtpData* self = (FtpData*)instance;
+    if (member == M_CURRENT_DIR) {
+        if (set) {
+            if (value->tag == TagString) self->client->SetCurrentDir(host_text_to_ansi(vm, *value));
+            return 1;
+        }
+        std::string path;
+        if (self->client->GetCurrentDir(&path)) host_text_from_ansi(vm, value, path);
+        else *value = value_undefined();
+        return 1;
+    }
+    ScriptValue& handler = member == M_ON_DOWNLOAD ? self->on_download : self->on_upload;
+    if (!set) *value = handler;
+    else handler = value->tag == TagFunction ? *value : value_undefined();
+    return 1;
+}
+
+void InetFtp_delete(ClassDescriptor*, void* instance)
+{
+    FtpData* self = (FtpData*)instance;
+    if (!self) return;
+    delete self->client;
+    vm_free(self);
+}
+
+void InetFtp_mark(ClassDescriptor* cls, void* instance)
+{
+    if (!instance) return;
+    FtpData* self = (FtpData*)instance;
+    heap_mark_value(cls->vm, self->on_download);
+    heap_mark_value(cls->vm, self->on_upload);
+}
+
+}  // namespace
+
+void InetFtp_Open(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
+{
+    ClassDescriptor* cls = class_registered(vm, kGlobalName);
+    ScriptValue holder = vm->globals[atom_intern(vm, kGlobalName)];
+    if (!cls || holder.tag != TagHostObject || holder.u.h->descriptor != cls) {
+        *result = value_null();
+        return;
+    }
+    InetFtp_construct(vm, cls, args, result);
+}
+
+void InetFtp_Register(ScriptVM* vm)
+{
+    ClassDescriptor* cls = class_define(vm);
+    class_intern_members(vm, cls, kMemberNames, M_COUNT);
+    cls->method = InetFtp_method;
+    cls->property = InetFtp_property;
+    cls->construct = InetFtp_construct;
+    cls->destroy = InetFtp_delete;
+    cls->mark = InetFtp_mark;
+    class_bind_global(vm, cls, kGlobalName);
+}
