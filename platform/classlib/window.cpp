@@ -167,6 +167,23 @@ int RunMessageLoop() {
   return int(msg.wParam);
 }
 
+int RunMessageLoopWithIdle(const std::function<bool(long)>& on_idle) {
+  MSG msg;
+  long idle_count = 0;
+  for (;;) {
+    while (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (!on_idle(idle_count++)) {
+        WaitMessage();
+        break;
+      }
+    }
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) continue;
+    if (msg.message == WM_QUIT) return int(msg.wParam);
+    DispatchQueued(&msg);
+    idle_count = 0;
+  }
+}
+
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms) {
   DWORD start = GetTickCount();
   while (!done()) {

@@ -103,6 +103,10 @@ bool PreTranslateThreadMessage(MSG* msg);
 // Runs the thread's message loop until WM_QUIT; answers its exit code.
 int RunMessageLoop();
 
+// The same, calling on_idle (with the count of idle calls since the last
+// message) whenever the queue is empty, for as long as it answers true.
+int RunMessageLoopWithIdle(const std::function<bool(long idle_count)>& on_idle);
+
 // Dispatches messages until done() answers true or the time runs out;
 // answers done()'s last value. For waits that must keep windows alive.
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms);

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdint>
 #include <string>
 
 class CMainFrame;
@@ -25,6 +26,16 @@ void ReapplyKioskMode();
 void ReapplySpeakerMute();
 void OnTrayNotify(LPARAM mouse_message);
 bool KioskAllowsSystemCommand(UINT id);
+
+// Start-up and exit: the owner-drawn menus' thread hook, the hyperlink
+// label's window class, kiosk mode (entered with the settings' flags; the
+// saved state is handed back when leaving) and the tray icon.
+void InstallMenuHook();
+void RemoveMenuHook();
+void RegisterHyperlinkClass();
+void* EnterKioskMode(uint32_t kiosk_flags);
+void LeaveKioskMode(void* saved_state);
+void ShowTrayIcon(HICON icon, const std::string& tip);
 
 // Dialogs: the options sheet (true when closed with OK), the About box and
 // the open-movie dialog (true with a chosen path).

@@ -19,6 +19,18 @@ void ReapplySpeakerMute() {}  // start-up's speaker mute, applied again
 
 bool KioskAllowsSystemCommand(UINT) { return true; }  // kiosk mode's forbidden system commands
 
+void InstallMenuHook() {}  // the owner-drawn menus
+
+void RemoveMenuHook() {}  // the owner-drawn menus
+
+void RegisterHyperlinkClass() {}  // the About box's hyperlink label ("KAVURL")
+
+void* EnterKioskMode(uint32_t) { return nullptr; }  // kiosk mode
+
+void LeaveKioskMode(void*) {}  // kiosk mode, restoring what entering changed
+
+void ShowTrayIcon(HICON, const std::string&) {}  // the tray icon
+
 bool ShowOptionsSheet(HWND) { return false; }  // the options sheet
 
 void ShowAboutBox(HWND) {}  // the About dialog

@@ -40,6 +40,8 @@ protected:
         ASSERT_TRUE(ole_.ok());
         ProjectSettingsRecord() = ProjectSettings();
         ProjectSettingsRecord().behaviourFlags = 0x1;  // the start movie plays
+        ProjectSettingsRecord().borderStyle = 0x100;     // resizable, with a system menu
+        ProjectSettingsRecord().borderIcons = 0x111;
         trace_ = flashctl_test::ScratchPath(L"main_frame_trace.txt");
         movie_ = flashctl_test::ScratchPath(L"main_frame.swf");
         // The control file below the program's folder, as a script names it.

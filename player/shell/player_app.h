@@ -1,0 +1,57 @@
+// The player application: start-up from the packed project, the idle runs
+// of queued scripts, and the clean-up at exit. One instance per process.
+// Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "identity_record.h"
+#include "main_frame.h"
+#include "win32_resources.h"
+
+class CPlayerApp {
+public:
+    CPlayerApp();
+    ~CPlayerApp();
+    CPlayerApp(const CPlayerApp&) = delete;
+    CPlayerApp& operator=(const CPlayerApp&) = delete;
+
+    // The whole start-up; false ends the program (ExitInstance still runs).
+    BOOL InitInstance(int argc, char** argv);
+    // One queued script run per call; true while more idle time is wanted.
+    BOOL OnIdle(long idle_count);
+    int ExitInstance();
+    // InitInstance, the message loop with its idle work, ExitInstance.
+    int Run(int argc, char** argv);
+
+    // 1 when argument 1 is an install switch and its script ran, else 0.
+    int RunInstallScript(int argc, char** argv);
+    std::string GetStartMoviePath();
+
+    CMainFrame* frame() const { return frame_.get(); }
+
+private:
+    HICON LoadWindowIcon();
+    bool CreateHiddenOwner(HICON icon);
+
+    Win32ResourceProvider resources_;
+    IdentityInfo identity_;
+    std::string registryText_;
+    int installRunDone_ = 0;
+    bool sockets_started_ = false;
+    bool ole_started_ = false;
+    std::vector<std::string> mask_files_;
+    HWND hidden_owner_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
+    unsigned char saved_mute_ = 0;
+    bool mute_changed_ = false;
+    void* saved_kiosk_ = nullptr;
+};
+
+// Mixer device 0's speaker mute: applied (saving the state it found) or
+// restored; true when it changed the mute.
+bool SetSpeakerMute(unsigned char* saved, bool apply, DWORD wanted);

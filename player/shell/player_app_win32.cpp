@@ -1,0 +1,264 @@
+#include "player_app.h"
+
+#include <winsock2.h>
+#include <mmsystem.h>
+
+#include <cstring>
+
+#include "app_archive.h"
+#include "player/classes/class_registration.h"
+#include "main_window.h"
+#include "movie_list.h"
+#include "player_exceptions.h"
+#include "player_paths.h"
+#include "player_scripts.h"
+#include "player_state.h"
+#include "project_resources.h"
+#include "script_hooks.h"
+#include "shell_services.h"
+#include "window.h"
+#include "window_options.h"
+#include "work_folder.h"
+
+namespace {
+
+constexpr wchar_t kOwnerClass[] = L"QvPlayerOwner";
+constexpr wchar_t kFrameClass[] = L"QvPlayerFrame";
+constexpr int kAppIcon = 128, kTrayIconAlternative = 198, kAccelerators = 128;
+
+const ClassRegistrarList* PlayerRegistrars()
+{
+    static const ClassRegistrarList list = player_class_registrars();
+    return &list;
+}
+
+bool EqualIgnoringCase(const char* a, const char* b) { return lstrcmpiA(a, b) == 0; }
+
+// The application's name: the program file's title.
+std::string AppName()
+{
+    return GetPathTitle(OwnExecutablePath());
+}
+
+}  // namespace
+
+CPlayerApp::CPlayerApp() = default;
+CPlayerApp::~CPlayerApp() = default;
+
+int CPlayerApp::RunInstallScript(int argc, char** argv)
+{
+    if (argc < 2) return 0;
+    const char* script = nullptr;
+    if (EqualIgnoringCase(argv[1], "/AfterInstall"))
+        script = "AfterInstall";
+    else if (EqualIgnoringCase(argv[1], "/BeforeUninst"))
+        script = "BeforeUninst";
+    if (!script) return 0;
+    WSADATA wsa;
+    bool sockets = WSAStartup(0x0101, &wsa) == 0;
+    HRESULT ole = OleInitialize(nullptr);
+    RunScriptOnce(resources_, script, PlayerRegistrars());
+    if (SUCCEEDED(ole)) OleUninitialize();
+    if (sockets) WSACleanup();
+    return 1;
+}
+
+HICON CPlayerApp::LoadWindowIcon()
+{
+    const std::string& icon_file = ProjectMovieList().iconFile;
+    if (!icon_file.empty()) {
+        if (HANDLE icon = LoadImageA(nullptr, icon_file.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE))
+            return static_cast<HICON>(icon);
+    }
+    return LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIcon));
+}
+
+bool CPlayerApp::CreateHiddenOwner(HICON icon)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = icon;
+    wc.lpszClassName = kOwnerClass;
+    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    hidden_owner_ = CreateWindowExW(0, kOwnerClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    return hidden_owner_ != nullptr;
+}
+
+std::string CPlayerApp::GetStartMoviePath()
+{
+    std::string path;
+    if (CallOnGetMovie(path)) return path;
+    return ExtractFromArchive("", ProjectMovieList().startMovie);
+}
+
+BOOL CPlayerApp::InitInstance(int argc, char** argv)
+{
+    installRunDone_ = RunInstallScript(argc, argv);
+    if (installRunDone_) return FALSE;
+
+    InstallMenuHook();
+    WSADATA wsa;
+    if (WSAStartup(0x0101, &wsa) != 0) {
+        MessageBoxA(nullptr, "Failed to initialize the WIndows Socket!", "", MB_OK);
+        return FALSE;
+    }
+    sockets_started_ = true;
+    ole_started_ = SUCCEEDED(OleInitialize(nullptr));  // control containment
+    RegisterHyperlinkClass();
+
+    if (!ReadIdentityResource(resources_, AppName(), identity_)) {
+        MessageBoxA(nullptr, "Invalid application data", "", MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    registryText_ = identity_.registry_text;
+
+    ProjectSettings& s = ProjectSettingsRecord();
+    MovieList& m = ProjectMovieList();
+    try {
+        CreateTempFolder();
+        s = ProjectSettings();
+        FreeMovieList(m);
+        RegistryProfile profile(identity_.registry_key, identity_.profile_name);
+        LoadStartupSettings(resources_, profile, s);
+        LoadRegionMasks(resources_, GetTempFolderPath(), mask_files_);
+        if (m.startMovie.empty()) LoadMovieList(resources_, m);
+    } catch (const CKavBaseException& e) {
+        ReportException(e);  // no main window yet: nothing is shown
+        return FALSE;
+    }
+    const std::string start_movie = m.startMovie;
+
+    HICON icon = LoadWindowIcon();
+    if (!CreateHiddenOwner(icon)) return FALSE;
+    if (!classlib::Window::RegisterClassNamed(kFrameClass, 0, icon, nullptr, nullptr)) return FALSE;
+    frame_ = std::make_unique<CMainFrame>(resources_, PlayerRegistrars());
+    if (!frame_->CreateFrame(kFrameClass, hidden_owner_, WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW)) {
+        frame_.reset();
+        return FALSE;
+    }
+    HWND main = frame_->hwnd();
+    SetMainAccelerators(LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAccelerators)));
+    SetReportWindow(main);
+    if (start_movie.empty()) frame_->SetNoMovie(true);
+
+    if (!frame_->RunInitializeScript()) return FALSE;
+
+    mute_changed_ = SetSpeakerMute(&saved_mute_, true, s.soundHelpFlags & 0x100);
+    ApplySystemMenuOptions(main, s.contextMenu, CMainFrame::StandardSystemMenuCount());
+    saved_kiosk_ = EnterKioskMode(s.kioskFlags);
+
+    if (s.behaviourFlags & 0x1000) {
+        int id = (s.behaviourFlags & 0x2) ? kAppIcon : kTrayIconAlternative;
+        if (HANDLE tray = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0)) {
+            char caption[256] = {};
+            GetWindowTextA(main, caption, sizeof caption);
+            ShowTrayIcon(static_cast<HICON>(tray), caption);
+        }
+    }
+
+    if (!start_movie.empty()) {
+        std::string path = GetStartMoviePath();
+        frame_->LoadStartMovie(path);
+        ApplyWindowStyles(main, s);
+        ApplyWindowSizeAndPosition(main, s, path);
+        if (s.windowShape == 2) ApplyWindowShape(main, &frame_->GetFlashWnd(), s);
+    } else {
+        ApplyWindowStyles(main, s);
+        ShowWindow(main, SW_SHOW);
+    }
+
+    frame_->SetAspectRatio(GetClientAspectRatio(main));
+    ApplyTopMost(main, s.behaviourFlags, true);
+    ApplyMiscAppearance(main, s);
+    UpdateWindow(main);
+    return TRUE;
+}
+
+BOOL CPlayerApp::OnIdle(long)
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    if (frame && frame->HasAsyncRuns()) {
+        std::string name = frame->PopAsyncRun();
+        frame->OnFsCommand("Zelph_Run", name.c_str());
+    }
+    frame = CMainFrame::Instance();
+    return frame && frame->HasAsyncRuns();
+}
+
+int CPlayerApp::ExitInstance()
+{
+    if (!installRunDone_) {
+        RemoveMenuHook();
+        LeaveKioskMode(saved_kiosk_);
+        saved_kiosk_ = nullptr;
+        if (mute_changed_) SetSpeakerMute(&saved_mute_, false, 0);
+        frame_.reset();  // the cache and the interpreter go with the frame
+        FreeProjectSettings(ProjectSettingsRecord());
+        FreeMovieList(ProjectMovieList());
+        mask_files_.clear();
+        FreeHtmlHelp();
+        RemoveTempFolder();
+        if (hidden_owner_ && IsWindow(hidden_owner_) && !CMainFrame::IsSessionEnding()) DestroyWindow(hidden_owner_);
+        hidden_owner_ = nullptr;
+    }
+    if (ole_started_) OleUninitialize();
+    if (sockets_started_) WSACleanup();
+    ole_started_ = sockets_started_ = false;
+    return 0;
+}
+
+int CPlayerApp::Run(int argc, char** argv)
+{
+    int code = 0;
+    if (InitInstance(argc, argv)) code = classlib::RunMessageLoopWithIdle([this](long n) { return OnIdle(n) != 0; });
+    else if (frame_ && frame_->hwnd()) frame_->Destroy();
+    int exit_code = ExitInstance();
+    return code ? code : exit_code;
+}
+
+bool SetSpeakerMute(unsigned char* saved, bool apply, DWORD wanted)
+{
+    if (apply && wanted == 0) return false;
+    if (mixerGetNumDevs() == 0) return false;
+    HMIXER mixer = nullptr;
+    if (mixerOpen(&mixer, 0, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR) return false;
+    bool changed = false;
+    MIXERLINEA line = {};
+    line.cbStruct = sizeof line;
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    MIXERCONTROLA control = {};
+    MIXERLINECONTROLSA controls = {};
+    controls.cbStruct = sizeof controls;
+    controls.dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
+    controls.cControls = 1;
+    controls.cbmxctrl = sizeof control;
+    controls.pamxctrl = &control;
+    HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(mixer);
+    if (mixerGetLineInfoA(object, &line, MIXER_GETLINEINFOF_COMPONENTTYPE) == MMSYSERR_NOERROR) {
+        controls.dwLineID = line.dwLineID;
+        if (mixerGetLineControlsA(object, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE) == MMSYSERR_NOERROR) {
+            MIXERCONTROLDETAILS_BOOLEAN value = {};
+            MIXERCONTROLDETAILS details = {};
+            details.cbStruct = sizeof details;
+            details.dwControlID = control.dwControlID;
+            details.cChannels = 1;
+            details.cbDetails = sizeof value;
+            details.paDetails = &value;
+            if (!apply) {
+                value.fValue = *saved;
+                mixerSetControlDetails(object, &details, MIXER_SETCONTROLDETAILSF_VALUE);
+            } else if (mixerGetControlDetailsA(object, &details, MIXER_GETCONTROLDETAILSF_VALUE) ==
+                       MMSYSERR_NOERROR) {
+                *saved = value.fValue ? 1 : 0;
+                if (value.fValue == 0) {
+                    value.fValue = LONG(wanted);
+                    changed = mixerSetControlDetails(object, &details, MIXER_SETCONTROLDETAILSF_VALUE) ==
+                              MMSYSERR_NOERROR;
+                }
+            }
+        }
+    }
+    mixerClose(mixer);
+    return changed;
+}

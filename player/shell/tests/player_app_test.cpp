@@ -1,0 +1,200 @@
+// quorvan.exe end to end under Wine: a project packed by the project writer
+// starts, plays its start movie in the stand-in control at the settings'
+// place, runs the script resources the movie names (at once and at idle
+// time), closes cleanly and removes its work folder; the install switch
+// runs its script without a window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "pack_player_win32.h"
+#include "swf_writer.h"
+#include "test_support.h"
+#include "work_folder.h"
+
+namespace {
+
+std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Waits without a message loop of our own (the player is another process).
+bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms)
+{
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeout_ms) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+struct FoundWindow {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK MatchPlayerWindow(HWND window, LPARAM data)
+{
+    auto* f = reinterpret_cast<FoundWindow*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner == f->process && lstrcmpW(name, L"QvPlayerFrame") == 0) {
+        f->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindPlayerWindow(DWORD process)
+{
+    FoundWindow found = {process, nullptr};
+    EnumWindows(MatchPlayerWindow, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+class PackedPlayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = scratch_.path();
+        std::string project = root_ + "project\\";
+        for (const char* sub : {"", "scripts", "files", "files\\movies", "tmp"}) MakeDirectory(project + sub);
+        MakeDirectory(root_ + "tmp");
+        WriteFileBytes(project + "project.txt",
+                       Text("identity = Quorvan Tests/Player\n"
+                            "startMovie = movies\\start.swf\n"
+                            "caption = Player test\n"
+                            "borderStyle = 0x100\n"
+                            "borderIcons = 0x111\n"
+                            "windowSize = 3\nwidth = 420\nheight = 330\n"
+                            "pos = 9\nx = 40\ny = 50\n"
+                            "behaviourFlags = 1\n"));
+        // The control file beside the program, as a script names it.
+        WriteFileBytes(project + "scripts\\_GetFlashPlayer.zss", Text("\"flashctl.ocx\";\n"));
+        auto marker = [](const char* name) {
+            return Text(std::string("var f = new FileStream(\"") + name + "\", \"w\");\nf.put(0x41);\nf.close();\n");
+        };
+        WriteFileBytes(project + "scripts\\Hello.zss", marker("ran_hello.txt"));
+        WriteFileBytes(project + "scripts\\Later.zss", marker("ran_later.txt"));
+        WriteFileBytes(project + "scripts\\AfterInstall.zss", marker("ran_install.txt"));
+
+        swf::Writer movie;
+        movie.set_background(0x2080C0);
+        movie.get_url("FSCommand:Zelph_Run", "Hello");
+        movie.show_frame();
+        movie.get_url("FSCommand:Zelph_AsynRun", "Later");
+        movie.show_frame();
+        movie.show_frame();
+        WriteFileBytes(project + "files\\movies\\start.swf", movie.finish());
+
+        std::string error;
+        player_ = root_ + "player.exe";
+        ASSERT_TRUE(WritePlayerExecutable(GetExeFolder() + "quorvan.exe", BuildProjectFolder(project), player_, error))
+            << error;
+        ASSERT_TRUE(CopyFileA((GetExeFolder() + "flashctl.ocx").c_str(), (root_ + "flashctl.ocx").c_str(), FALSE));
+    }
+    void TearDown() override
+    {
+        if (process_.hProcess) {
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 5000);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+    }
+
+    // Starts the player in the scratch folder with its own TMP.
+    bool Start(const std::string& arguments)
+    {
+        char saved[MAX_PATH] = "";
+        GetEnvironmentVariableA("TMP", saved, MAX_PATH);
+        SetEnvironmentVariableA("TMP", (root_ + "tmp").c_str());
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        std::string line = "\"" + player_ + "\"" + arguments;
+        BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, root_.c_str(), &startup,
+                                      &process_);
+        SetEnvironmentVariableA("TMP", saved);
+        return started != FALSE;
+    }
+    DWORD WaitForExit(DWORD timeout_ms)
+    {
+        if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return 0xFFFFFFFF;
+        DWORD code = 0xFFFFFFFF;
+        GetExitCodeProcess(process_.hProcess, &code);
+        CloseHandle(process_.hProcess);
+        CloseHandle(process_.hThread);
+        process_ = {};
+        return code;
+    }
+    bool Exists(const std::string& name) { return FileExists(root_ + name); }
+    bool WorkFolderLeft()
+    {
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((root_ + "tmp\\{*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        FindClose(find);
+        return true;
+    }
+
+    ScratchFolder scratch_;
+    std::string root_, player_;
+    PROCESS_INFORMATION process_ = {};
+};
+
+TEST_F(PackedPlayer, PlaysTheStartMovieAndRunsTheScriptsItNames)
+{
+    ASSERT_TRUE(Start(""));
+    ASSERT_TRUE(WaitUntil([&] { return Exists("ran_hello.txt"); }, 30000)) << "Zelph_Run did not run Hello";
+    ASSERT_TRUE(WaitUntil([&] { return Exists("ran_later.txt"); }, 10000)) << "the queued run did not run";
+
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindPlayerWindow(process_.dwProcessId)) != nullptr; }, 10000));
+    EXPECT_TRUE(IsWindowVisible(window));
+    char caption[64] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    EXPECT_STREQ("Player test", caption);
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(40, r.left);
+    EXPECT_EQ(50, r.top);
+    EXPECT_EQ(420, r.right - r.left);
+    EXPECT_EQ(330, r.bottom - r.top);
+    EXPECT_TRUE(WorkFolderLeft());  // the work folder exists while it runs
+
+    // The movie's background on the display inside the client area (Wine
+    // may be slow to paint under load: look again until it shows).
+    SetForegroundWindow(window);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    bool painted = WaitUntil(
+        [&] {
+            HDC screen = GetDC(nullptr);
+            COLORREF c = GetPixel(screen, origin.x + 6, origin.y + 6);
+            ReleaseDC(nullptr, screen);
+            return c == RGB(0x20, 0x80, 0xC0);
+        },
+        10000);
+    EXPECT_TRUE(painted);
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, WaitForExit(15000));
+    EXPECT_FALSE(WorkFolderLeft());  // deleted at exit
+}
+
+TEST_F(PackedPlayer, TheInstallSwitchRunsItsScriptWithoutAWindow)
+{
+    ASSERT_TRUE(Start(" /aFTERinSTALL"));
+    EXPECT_EQ(0u, WaitForExit(30000));
+    EXPECT_TRUE(Exists("ran_install.txt"));
+    EXPECT_FALSE(Exists("ran_hello.txt"));
+    EXPECT_FALSE(WorkFolderLeft());
+}
+
+}  // namespace
