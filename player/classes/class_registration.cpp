@@ -7,6 +7,7 @@
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
 #include "objects/desktop/structs/struct_class.h"
+#include "objects/media/directx/directx_class.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/sound/sound_class.h"
 
@@ -53,6 +54,7 @@ static const ClassRegistrar kRegistrars[] = {
     Socket_Register,
 #endif
     Image_Register,
+    DirectX_Register,  // with Joystick
     Dll_Register,  // DllParam, then Dll
     Sound_Register,  // with _SOund_Recording_ and _SOund_Playback_
     Encryption_Register,
