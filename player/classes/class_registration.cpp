@@ -9,6 +9,7 @@
 #include "objects/desktop/structs/struct_class.h"
 #include "objects/media/directx/directx_class.h"
 #include "objects/media/image/image_data.h"
+#include "objects/media/mail/mail_classes.h"
 #include "objects/media/sound/sound_class.h"
 
 #ifdef _WIN32
@@ -48,6 +49,9 @@ static const ClassRegistrar kRegistrars[] = {
     Ini_Register,
 #endif
     UriGlobals_Register,  // with the application-level global functions
+    Mail_Register,
+    SendMail_Register,
+    RecvMail_Register,
 #ifdef _WIN32
     Inet_Register,
     IPConfig_Register,
