@@ -37,7 +37,7 @@ const char* const kRecordingMembers[kRecordingCount] = {
 
 struct SoundState {
     SoundMixer mixer;
-    ScriptValue handlers[kSoundControlCount];
+    ScriptValue handlers[kSoundControlCount] = {};  // all undefined
     ScriptVM* vm = nullptr;
     int64_t objects = 0;
 };
@@ -53,7 +53,6 @@ void clear_state()
 {
     g_sound.mixer.close();
     g_sound = SoundState();
-    for (ScriptValue& h : g_sound.handlers) h = value_undefined();
 }
 
 void make_sound_object(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* out)
