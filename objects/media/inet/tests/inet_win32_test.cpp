@@ -78,4 +78,29 @@ TEST(Ping, LoopbackRepliesWithEvents)
     EXPECT_EQ(script.run("Inet.ping('127.0.0.1', 2) + ' ' + Inet.isInetConnected('127.0.0.1')"), "2 true");
 }
 
+// Run with ICMP.DLL disabled (inet_raw_ping_test): the raw socket does the
+// work, which needs the right to open raw sockets.
+TEST(RawSocketPing, LoopbackRepliesCarrySequenceNumbers)
+{
+    if (HMODULE icmp = LoadLibraryA("ICMP.DLL")) {
+        FreeLibrary(icmp);
+        GTEST_SKIP() << "ICMP.DLL is usable";
+    }
+    InetScript script;
+    std::string events = script.run(
+        "var inet = new Inet(), seen = [];"
+        "inet.onPinging = function(kind, number, text) {"
+        "  seen[seen.length] = kind + ' ' + text.replace(/time=\\d+ms/, 'time=T').replace(/TTL=\\d+/, 'TTL=L'); };"
+        "var n = inet.ping('127.0.0.1', 2); n + '|' + seen.join('|')");
+    if (events.find("socket error") != std::string::npos) GTEST_SKIP() << "no right to open raw sockets";
+    EXPECT_EQ(events,
+              "2|3 Pinging 127.0.0.1 [127.0.0.1]: with 32 bytes of data:\\u000A\\u000A"  // line ends as the runner shows them
+              "|4 Reply from 127.0.0.1: bytes=32 time=T TTL=L icmp_seq=0"
+              "|4 Reply from 127.0.0.1: bytes=32 time=T TTL=L icmp_seq=1");
+    EXPECT_EQ(script.run("var inet = new Inet(), seen = '';"
+                         "inet.onPinging = function(kind, number, text) { seen += kind + text; };"
+                         "var n = inet.ping('qv-no-such-host.invalid', 1); n + ' ' + seen"),
+              "0 2Unkown host qv-no-such-host.invalid");
+}
+
 }  // namespace
