@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "event_sink.h"
@@ -44,6 +45,9 @@ public:
     void OnFsCommand(const char* command, const char* argument);
     bool RunInitializeScript();
     const ScriptValue* RunScriptResource(const std::string& name);
+    // One ExternalInterface request from a movie (this frame's or a Form's);
+    // the reply's XML text, or nothing when none could be written.
+    std::optional<std::wstring> HandleExternalCall(const wchar_t* request);
     PlayerScripts& scripts() { return scripts_; }
 
     // Accessors for host classes.
