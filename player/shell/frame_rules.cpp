@@ -1,5 +1,9 @@
 #include "frame_rules.h"
 
+#include "engine/vm/convert.h"
+#include "objects/desktop/host_text.h"
+#include "project_settings.h"
+
 bool ScaleModeFromSettingsBits(uint32_t bits, int* mode)
 {
     switch (bits) {
@@ -39,4 +43,21 @@ std::string ScriptedControlPath(const std::string& answer, const std::string& pr
     if (relative[0] == '\\') relative.erase(0, 1);
     std::string path = program_folder + relative;
     return file_exists(path) ? path : "";
+}
+
+void SetWindowShapeSettings(ScriptVM* vm, const ScriptValue* args, ProjectSettings& settings)
+{
+    if (args[0].u.i < 1) {
+        settings.windowShape = 0;
+        return;
+    }
+    const ScriptValue& shape = args[1];
+    if (shape.tag == TagString) {
+        std::string name = host_text_to_ansi(vm, shape);
+        if (name.size() > kTextBufferSize - 1) name.resize(kTextBufferSize - 1);
+        settings.maskFile = name;
+        settings.windowShape = 2;
+        return;
+    }
+    settings.windowShape = value_to_boolean(vm, shape) ? 1 : 0;
 }

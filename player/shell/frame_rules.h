@@ -32,3 +32,11 @@ std::string ScriptedControlPath(const std::string& answer, const std::string& pr
 // Commands of the script's own menus.
 constexpr unsigned kFirstScriptMenuCommand = 47000, kLastScriptMenuCommand = 56999;
 inline bool IsScriptMenuCommand(unsigned id) { return id >= kFirstScriptMenuCommand && id <= kLastScriptMenuCommand; }
+
+struct ScriptVM;
+struct ProjectSettings;
+
+// setWindowless's arguments (ProcArgs: cell 0 the count): none gives shape
+// 0; a string becomes the mask file name (at most 259 characters) with
+// shape 2; any other value shape 1 when it converts to true, else 0.
+void SetWindowShapeSettings(ScriptVM* vm, const struct ScriptValue* args, ProjectSettings& settings);

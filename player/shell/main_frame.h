@@ -58,6 +58,9 @@ public:
     void GetMovieStageSize(int* width, int* height) const;
     void LoadStartMovie(const std::string& path);
     HWND statusBar() const { return status_bar_; }
+    // The body of the global setWindowless: the shape setting from the
+    // script's arguments, then the shape applied again.
+    void SetWindowShape(ScriptInterp* interp, const ScriptValue* args);
 
     // Zelph_AsynRun's queue, emptied one name per idle pass.
     bool HasAsyncRuns() const { return !async_runs_.empty(); }
@@ -110,6 +113,10 @@ private:
     RECT size_start_ = {0, 0, 0, 0};
     double aspect_ratio_ = 0;
 };
+
+// The main window's handle (or null) and the program's module instance.
+HWND GetMainHwnd();
+HINSTANCE GetAppInstanceHandle();
 
 // The application's help command (the project's help file, when enabled),
 // and the HTML help library it may have loaded.

@@ -222,6 +222,17 @@ void CMainFrame::LoadStartMovie(const std::string& path)
     flash_.OpenMovie(path);
 }
 
+void CMainFrame::SetWindowShape(ScriptInterp* interp, const ScriptValue* args)
+{
+    SetWindowShapeSettings(interp->vm, args, ProjectSettingsRecord());
+    if (HWND main = GetMainHwnd()) PostMessageW(main, WM_APPLYSHAPE, 0, 0);
+}
+
+HINSTANCE GetAppInstanceHandle()
+{
+    return GetModuleHandleW(nullptr);
+}
+
 std::string CMainFrame::PopAsyncRun()
 {
     if (async_runs_.empty()) return {};

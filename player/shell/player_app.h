@@ -33,6 +33,12 @@ public:
     std::string GetStartMoviePath();
 
     CMainFrame* frame() const { return frame_.get(); }
+    // The one application object, or null.
+    static CPlayerApp* Instance();
+
+    // Printer device defaults: the chosen printer, else the system's default.
+    HGLOBAL printerDevMode = nullptr;
+    HGLOBAL printerDevNames = nullptr;
 
 private:
     HICON LoadWindowIcon();
@@ -51,6 +57,13 @@ private:
     bool mute_changed_ = false;
     void* saved_kiosk_ = nullptr;
 };
+
+// The application's printer choice (a DEVMODE and a DEVNAMES global
+// handle), kept for the Printer object.
+void SetAppPrinterHandles(HGLOBAL devmode, HGLOBAL devnames);
+// The device name of the application's printer, the system's default
+// printer when none was chosen; false without a printer or application.
+bool GetDefaultPrinterName(std::string& name);
 
 // Mixer device 0's speaker mute: applied (saving the state it found) or
 // restored; true when it changed the mute.

@@ -2,6 +2,7 @@
 
 #include <winsock2.h>
 #include <mmsystem.h>
+#include <commdlg.h>
 
 #include <cstring>
 
@@ -42,8 +43,50 @@ std::string AppName()
 
 }  // namespace
 
-CPlayerApp::CPlayerApp() = default;
-CPlayerApp::~CPlayerApp() = default;
+namespace {
+CPlayerApp* g_app = nullptr;
+}  // namespace
+
+CPlayerApp::CPlayerApp() { g_app = this; }
+
+CPlayerApp::~CPlayerApp()
+{
+    if (printerDevMode) GlobalFree(printerDevMode);
+    if (printerDevNames) GlobalFree(printerDevNames);
+    if (g_app == this) g_app = nullptr;
+}
+
+CPlayerApp* CPlayerApp::Instance() { return g_app; }
+
+void SetAppPrinterHandles(HGLOBAL devmode, HGLOBAL devnames)
+{
+    CPlayerApp* app = CPlayerApp::Instance();
+    if (!app) return;
+    if (app->printerDevMode && app->printerDevMode != devmode) GlobalFree(app->printerDevMode);
+    if (app->printerDevNames && app->printerDevNames != devnames) GlobalFree(app->printerDevNames);
+    app->printerDevMode = devmode;
+    app->printerDevNames = devnames;
+}
+
+bool GetDefaultPrinterName(std::string& name)
+{
+    CPlayerApp* app = CPlayerApp::Instance();
+    if (!app) return false;
+    if (!app->printerDevNames) {
+        PRINTDLGA request = {};
+        request.lStructSize = sizeof request;  // 66 bytes
+        request.Flags = PD_RETURNDEFAULT;
+        if (!PrintDlgA(&request)) return false;
+        SetAppPrinterHandles(request.hDevMode, request.hDevNames);
+    }
+    if (!app->printerDevMode) return false;
+    auto* mode = static_cast<const DEVMODEA*>(GlobalLock(app->printerDevMode));
+    if (!mode) return false;
+    name.assign(reinterpret_cast<const char*>(mode->dmDeviceName),
+                strnlen(reinterpret_cast<const char*>(mode->dmDeviceName), sizeof mode->dmDeviceName));
+    GlobalUnlock(app->printerDevMode);
+    return true;
+}
 
 int CPlayerApp::RunInstallScript(int argc, char** argv)
 {

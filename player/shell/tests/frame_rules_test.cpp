@@ -57,3 +57,39 @@ TEST(FrameRules, ScriptedControlPath)
 }
 
 }  // namespace
+
+#include "engine/vm/script_interp.h"
+#include "objects/desktop/host_text.h"
+#include "project_settings.h"
+
+namespace {
+
+TEST(FrameRules, SetWindowShapeFromScriptArguments)
+{
+    ScriptInterp* interp = interp_create(nullptr);
+    ScriptVM* vm = interp->vm;
+    ProjectSettings s;
+    s.windowShape = 3;
+    ScriptValue none[1] = {value_int(0)};
+    SetWindowShapeSettings(vm, none, s);
+    EXPECT_EQ(0u, s.windowShape);
+
+    ScriptValue args[2] = {value_int(1), value_int(7)};
+    SetWindowShapeSettings(vm, args, s);
+    EXPECT_EQ(1u, s.windowShape);
+    args[1] = value_bool(false);
+    SetWindowShapeSettings(vm, args, s);
+    EXPECT_EQ(0u, s.windowShape);
+
+    host_text_from_ansi(vm, &args[1], "round");
+    SetWindowShapeSettings(vm, args, s);
+    EXPECT_EQ(2u, s.windowShape);
+    EXPECT_EQ("round", s.maskFile);
+
+    host_text_from_ansi(vm, &args[1], std::string(300, 'm'));
+    SetWindowShapeSettings(vm, args, s);
+    EXPECT_EQ(259u, s.maskFile.size());
+    interp_destroy(interp);
+}
+
+}  // namespace

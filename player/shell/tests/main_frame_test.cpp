@@ -193,3 +193,17 @@ TEST_F(MainFrame, PrivateMessagesReachTheControl)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrame, SetWindowlessPostsTheShapeAgain)
+{
+    MakeFrame();
+    ScriptValue args[2] = {value_int(1), value_bool(true)};
+    frame_->SetWindowShape(frame_->scripts().EnsureInterp(), args);
+    EXPECT_EQ(1u, ProjectSettingsRecord().windowShape);
+    MSG posted;
+    EXPECT_TRUE(PeekMessageW(&posted, frame_->hwnd(), WM_APPLYSHAPE, WM_APPLYSHAPE, PM_REMOVE));
+}
+
+}  // namespace

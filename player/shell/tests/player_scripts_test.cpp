@@ -2,6 +2,9 @@
 // commands, with compiled scripts held as packed resources in memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,19 @@ TEST_F(Dispatch, EvalAndFileRunInTheGlobalInterpreter)
     Run("Zelph_Trace", "anything");
     Run("unknown", "x");
     EXPECT_TRUE(window_.calls.empty());
+}
+
+TEST_F(Dispatch, FileRunsASourceFileByItsExtension)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "qv_zelph_file_test.zss").string();
+    {
+        std::ofstream source(path, std::ios::binary);
+        source << "var fromFile = 6 * 7;\nfromFile;\n";
+    }
+    Run("Zelph_File", path.c_str());
+    std::remove(path.c_str());
+    ASSERT_NE(nullptr, scripts_.interp());
+    EXPECT_EQ(42, ResultInteger(scripts_));
 }
 
 TEST_F(Dispatch, WindowCommandsGoToTheFrameInsideTheCount)
