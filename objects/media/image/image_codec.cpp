@@ -1,7 +1,13 @@
 #include "objects/media/image/image_codec.h"
 
 
+#include "objects/media/image/bmp_codec.h"
+#include "objects/media/image/drawn_codecs.h"
 #include "objects/media/image/gif_codec.h"
+#include "objects/media/image/jpeg_codec.h"
+#include "objects/media/image/png_codec.h"
+#include "objects/media/image/tga_pcx_codecs.h"
+#include "objects/media/image/tiff_codec.h"
 #include "player/player_paths.h"
 
 static bool same_text(const std::string& a, const char* b)
@@ -26,17 +32,24 @@ namespace {
 template <class Codec>
 std::unique_ptr<CImageCodec> make() { return std::make_unique<Codec>(); }
 
-// The formats in the order their extensions are compared. A format whose
-// codec is not part of this build yet has none, so its files are not read.
+// The formats in the order their extensions are compared. The drawn
+// formats need the system's drawing, so elsewhere they have no codec.
 struct Format {
     const char* extension;
     std::unique_ptr<CImageCodec> (*create)();
 };
+#ifdef _WIN32
+#define QV_DRAWN(codec) make<codec>
+#else
+#define QV_DRAWN(codec) nullptr
+#endif
 const Format kFormats[] = {
-    {".wmf", nullptr}, {".emf", nullptr}, {".ico", nullptr}, {".bmp", nullptr},
-    {".jpg", nullptr}, {".jpeg", nullptr}, {".gif", make<CGifCodec>}, {".tga", nullptr},
-    {".tif", nullptr}, {".tiff", nullptr}, {".png", nullptr}, {".pcx", nullptr},
+    {".wmf", QV_DRAWN(CMetafileCodec)}, {".emf", QV_DRAWN(CMetafileCodec)}, {".ico", QV_DRAWN(CIconCodec)},
+    {".bmp", make<CBmpCodec>},          {".jpg", make<CJpegCodec>},         {".jpeg", make<CJpegCodec>},
+    {".gif", make<CGifCodec>},          {".tga", make<CTgaCodec>},          {".tif", make<CTiffCodec>},
+    {".tiff", make<CTiffCodec>},        {".png", make<CPngCodec>},          {".pcx", make<CPcxCodec>},
 };
+#undef QV_DRAWN
 
 }  // namespace
 

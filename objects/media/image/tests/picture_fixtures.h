@@ -72,7 +72,7 @@ inline void make_indexed(TestPicture& picture, int bit_count, int width, int hei
     DibHeader* info = picture.data.info();
     *info = DibHeader{40, width, height, 1, uint16_t(bit_count), kDibRgb, 0, 0, 0, 0, 0};
     uint8_t* entries = DibColorTable(picture.data.header);
-    for (size_t i = 0; i < table.size(); ++i) {
+    for (size_t i = 0; i < table.size() && i < DibPaletteSize(bit_count); ++i) {
         entries[4 * i] = uint8_t(table[i]);
         entries[4 * i + 1] = uint8_t(table[i] >> 8);
         entries[4 * i + 2] = uint8_t(table[i] >> 16);
