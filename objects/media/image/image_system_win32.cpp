@@ -87,8 +87,10 @@ bool ImageCaptureFrame(const std::string& movie_path, int frame, int width, int 
 
 std::string ImageTempPicturePath()
 {
+    // Only the work folder: without one there is nowhere the file may go.
+    std::string folder = GetTempFolderPath();
     char name[MAX_PATH];
-    if (!GetTempFileNameA(GetTempFolderPath().c_str(), "~TPIC", 0, name)) return std::string();
+    if (folder.empty() || !GetTempFileNameA(folder.c_str(), "~TPIC", 0, name)) return std::string();
     return name;
 }
 

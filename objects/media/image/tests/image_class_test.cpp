@@ -12,6 +12,11 @@
 #include "objects/media/image/tests/gif_fixtures.h"
 #include "objects/media/image/tests/picture_fixtures.h"
 #include "player/classes/class_registration.h"
+#include "player/work_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -188,4 +193,24 @@ TEST_F(ImageScript, HostCodeMakesAndReadsImageObjects)
     void* other = untouched;
     Image_GetDib(vm, value_int(5), &other, &other);
     EXPECT_EQ(other, untouched);
+}
+
+TEST_F(ImageScript, LoadImageWithoutAMovieAnswersFalseAndLeavesNoPicture)
+{
+    SetTempFolderPath(folder);
+    EXPECT_EQ(eval("Image.load(dir + 'two.gif').loadImage(1)"), "false");
+    EXPECT_EQ(eval("typeof new Image().loadImage"), "undefined");
+#ifdef _WIN32
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*.jpg").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    search = FindFirstFileA((folder + "~TP*.tmp").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        // The name request's empty file stays until the work folder goes; this one goes now.
+        std::remove((folder + found.cFileName).c_str());
+        FindClose(search);
+    }
+#endif
+    SetTempFolderPath("");
 }
