@@ -123,6 +123,9 @@ HINSTANCE GetAppInstanceHandle();
 void PlayerWinHelp();
 void FreeHtmlHelp();
 
+// FindProgramFile over this system's places: the player's archive and
+// folder, the system and Windows folders and PATH.
+std::string FindProgramOnSystem(const std::string& name);
 // ExecProgram: the program found as FindProgramFile finds it, started with
 // the main window as owner; nothing when it cannot be found.
 void ExecProgram(HWND owner, const std::string& text);

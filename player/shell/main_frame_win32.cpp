@@ -274,10 +274,10 @@ void CMainFrame::ExecProgram(const std::string& text)
     ::ExecProgram(hwnd(), text);
 }
 
-void ExecProgram(HWND owner, const std::string& text)
+namespace {
+
+ProgramSearch SystemProgramSearch()
 {
-    std::string program, arguments;
-    SplitProgramArguments(program, text, arguments);
     ProgramSearch search;
     search.fileExists = IsExistingFile;
     search.extractFromArchive = [](const std::string& path) { return ExtractFromArchive("", path); };
@@ -286,10 +286,24 @@ void ExecProgram(HWND owner, const std::string& text)
     if (GetSystemDirectoryA(folder, MAX_PATH)) search.systemFolder = folder;
     if (GetWindowsDirectoryA(folder, MAX_PATH)) search.windowsFolder = folder;
     if (const char* path = std::getenv("PATH")) search.pathVariable = path;
-    std::string found = FindProgramFile(program, search);
+    return search;
+}
+
+}  // namespace
+
+std::string FindProgramOnSystem(const std::string& name)
+{
+    return FindProgramFile(name, SystemProgramSearch());
+}
+
+void ExecProgram(HWND owner, const std::string& text)
+{
+    std::string program, arguments;
+    SplitProgramArguments(program, text, arguments);
+    std::string found = FindProgramOnSystem(program);
     if (found.empty()) return;
     ShellExecuteA(owner, "Open", found.c_str(), arguments.empty() ? nullptr : arguments.c_str(),
-                  search.programFolder.c_str(), SW_SHOWNORMAL);
+                  ProgramFolder().c_str(), SW_SHOWNORMAL);
 }
 
 // --- Closing ----------------------------------------------------------------

@@ -207,3 +207,38 @@ TEST_F(MainFrame, SetWindowlessPostsTheShapeAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrame, KeepingTheRatioCorrectsTheOtherEdgeAfterAResize)
+{
+    ProjectSettingsRecord().bKeepRatio = 1;
+    MakeFrame();
+    HWND w = frame_->hwnd();
+    SetWindowPos(w, nullptr, 100, 100, 408, 330, SWP_NOZORDER);
+    RECT window, client;
+    GetWindowRect(w, &window);
+    GetClientRect(w, &client);
+    const int frame_w = (window.right - window.left) - client.right;
+    const int frame_h = (window.bottom - window.top) - client.bottom;
+    frame_->SetAspectRatio(2.0);
+
+    // The bottom edge dragged: the width follows the client height.
+    SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(w, nullptr, 0, 0, 408, 330 + 50, SWP_NOZORDER | SWP_NOMOVE);
+    SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);
+    GetWindowRect(w, &window);
+    GetClientRect(w, &client);
+    EXPECT_EQ(frame_w + client.bottom * 2, window.right - window.left);
+
+    // A side edge dragged: the height follows the client width.
+    SendMessageW(w, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(w, nullptr, 0, 0, 500, window.bottom - window.top, SWP_NOZORDER | SWP_NOMOVE);
+    SendMessageW(w, WM_EXITSIZEMOVE, 0, 0);
+    GetWindowRect(w, &window);
+    GetClientRect(w, &client);
+    EXPECT_EQ(500, window.right - window.left);
+    EXPECT_EQ(frame_h + client.right / 2, window.bottom - window.top);
+}
+
+}  // namespace

@@ -43,3 +43,21 @@ TEST(PlayerAppMute, NothingWantedTouchesNoMixer)
 }
 
 }  // namespace
+
+#include "main_frame.h"
+
+namespace {
+
+TEST(ExecProgram, FindsProgramsInTheSystemsFoldersWithoutAddingAnExtension)
+{
+    EXPECT_EQ("", FindProgramOnSystem("notepad"));
+    std::string found = FindProgramOnSystem("notepad.exe");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ("\\notepad.exe", found.substr(found.size() - 12));
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    EXPECT_EQ(0, _strnicmp(found.c_str(), windows, strlen(windows)));
+    EXPECT_EQ("", FindProgramOnSystem("no-such-program.exe"));
+}
+
+}  // namespace
