@@ -74,6 +74,7 @@ int CPngCodec::Load(const std::string& path, void** header, void** bits, uint32_
     }
     double file_gamma;
     if (png_get_gAMA(read_, read_info_, &file_gamma)) png_set_gamma(read_, 2.2, file_gamma);
+    png_set_interlace_handling(read_);
 
     png_read_update_info(read_, read_info_);
     png_get_IHDR(read_, read_info_, &width, &height, &depth, &color_type, nullptr, nullptr, nullptr);

@@ -299,7 +299,14 @@ TEST(ImageCodecs, PngTransparencyAndRoundTrips)
     ASSERT_TRUE(load(temp_path("round.png"), indexed_back));
     EXPECT_EQ(indexed_back.rgb(0, 0), B);
     EXPECT_EQ(indexed_back.rgb(2, 0), G);
-    for (const char* name : {"alpha.png", "bkgd.png", "round.png"}) std::remove(temp_path(name).c_str());
+    // Interlaced: the eight-colour pattern (x * x + 3y + x * y) % 8.
+    const uint32_t eight[8] = {R, G, B, W, K, 0xFFFF00, 0x00FFFF, 0x804020};
+    write_file(temp_path("interlaced.png"), kInterlacedPng, sizeof kInterlacedPng);
+    TestPicture interlaced;
+    ASSERT_TRUE(load(temp_path("interlaced.png"), interlaced));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(interlaced.rgb(x, y), eight[(x * x + 3 * y + x * y) % 8]) << x << "," << y;
+    for (const char* name : {"alpha.png", "bkgd.png", "round.png", "interlaced.png"}) std::remove(temp_path(name).c_str());
 }
 
 TEST(ImageCodecs, TiffPages)
