@@ -17,6 +17,7 @@
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
+#include "objects/desktop/pconn/pconn_class.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
 #include "objects/media/socket/socket_class.h"
@@ -58,6 +59,9 @@ static const ClassRegistrar kRegistrars[] = {
     Socket_Register,
 #endif
     Image_Register,
+#ifdef _WIN32
+    PConn_Register,
+#endif
     DirectX_Register,  // with Joystick
     Dll_Register,  // DllParam, then Dll
     Sound_Register,  // with _SOund_Recording_ and _SOund_Playback_

@@ -37,6 +37,4 @@ void ShowAboutBox(HWND) {}  // the About dialog
 
 bool ShowOpenMovieDialog(HWND, std::string&) { return false; }  // the open-movie dialog
 
-LRESULT OnCopyData(CMainFrame&, HWND, const COPYDATASTRUCT*) { return FALSE; }  // calls between instances
-
 void Sound_OnMixerControlChange(WPARAM, LPARAM) {}  // the Sound object
