@@ -242,3 +242,25 @@ TEST_F(MainFrame, KeepingTheRatioCorrectsTheOtherEdgeAfterAResize)
 }
 
 }  // namespace
+
+#include "player_app.h"
+
+namespace {
+
+TEST_F(MainFrame, QueuedRunsRunOneAnIdlePassInTheirOrder)
+{
+    ASSERT_TRUE(OpenTraceFile(Narrow(trace_)));
+    resources_.AddScript("One", "trace(\"one\");");
+    resources_.AddScript("Two", "trace(\"two\");");
+    resources_.AddScript("Three", "trace(\"three\");");
+    MakeFrame();
+    for (const char* name : {"Three", "One", "Two"}) frame_->OnFsCommand("Zelph_AsynRun", name);
+    CPlayerApp app;  // not started: only its idle work is asked for
+    EXPECT_TRUE(app.OnIdle(0));
+    EXPECT_TRUE(app.OnIdle(1));
+    EXPECT_FALSE(app.OnIdle(2));  // the queue is empty: no more idle time wanted
+    EXPECT_EQ("three\r\none\r\ntwo\r\n", Trace());
+    EXPECT_FALSE(app.OnIdle(3));
+}
+
+}  // namespace
