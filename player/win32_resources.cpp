@@ -1,6 +1,8 @@
 #include "win32_resources.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "dialog_helpers.h"
 #include "player_exceptions.h"
@@ -55,6 +57,48 @@ bool RegistryProfile::WriteBinary(const std::string& section, const std::string&
               ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
+}
+
+bool RegistryProfile::ReadString(const std::string& section, const std::string& value, std::string& text)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0, size = 0;
+    bool ok = RegQueryValueExA(key, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+              (type == REG_SZ || type == REG_EXPAND_SZ);
+    if (ok) {
+        std::vector<char> read(size + 1, '\0');
+        ok = RegQueryValueExA(key, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(read.data()), &size) ==
+             ERROR_SUCCESS;
+        // The stored text need not carry its terminator.
+        if (ok) text.assign(read.data(), strnlen(read.data(), std::min<size_t>(size, read.size())));
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
+bool RegistryProfile::WriteString(const std::string& section, const std::string& value, const std::string& text)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = RegSetValueExA(key, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+namespace {
+std::unique_ptr<RegistryProfile> g_application_profile;
+}
+
+RegistryProfile* ApplicationProfile() { return g_application_profile.get(); }
+
+void SetApplicationProfile(const std::string& registry_key, const std::string& profile_name)
+{
+    g_application_profile.reset(new RegistryProfile(registry_key, profile_name));
 }
 
 void SetReportWindow(HWND main_window)

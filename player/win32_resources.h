@@ -25,11 +25,19 @@ public:
     bool ReadBinary(const std::string& section, const std::string& value, std::vector<uint8_t>& bytes) override;
     bool WriteBinary(const std::string& section, const std::string& value,
                      const std::vector<uint8_t>& bytes) override;
+    // String values (REG_SZ); reading fails for a missing or non-string value.
+    bool ReadString(const std::string& section, const std::string& value, std::string& text);
+    bool WriteString(const std::string& section, const std::string& value, const std::string& text);
     std::string SectionPath(const std::string& section) const;
 
 private:
     std::string key_, profile_;
 };
+
+// The running application's profile, named by its identity record; null
+// until start-up stores the registry key and profile name.
+RegistryProfile* ApplicationProfile();
+void SetApplicationProfile(const std::string& registry_key, const std::string& profile_name);
 
 // The About-box picture: resource "BK" written once per run to
 // <work folder>Tarvek.BK and loaded as a DIB section; null when there is none.

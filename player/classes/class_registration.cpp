@@ -1,6 +1,7 @@
 #include "player/classes/class_registration.h"
 
 #include "engine/corelib/corelib.h"
+#include "objects/desktop/dialogs/font_object_class.h"
 #include "objects/desktop/dll/dll_class.h"
 #include "objects/desktop/encryption/encryption_class.h"
 #include "objects/desktop/registry/registry_classes.h"
@@ -15,6 +16,7 @@
 #ifdef _WIN32
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/datafile/datafile_class.h"
+#include "objects/desktop/dialogs/dialogs_class.h"
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
 #include "objects/desktop/pconn/pconn_class.h"
@@ -48,7 +50,9 @@ static const ClassRegistrar kRegistrars[] = {
     RegKey_Register,
     RegValue_Register,
     Ini_Register,
+    Dialogs_Register,
 #endif
+    FontObject_Register,
     UriGlobals_Register,  // with the application-level global functions
     Mail_Register,
     SendMail_Register,

@@ -1,0 +1,34 @@
+#include "objects/desktop/dialogs/font_families.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+int CALLBACK collect_font(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM list)
+{
+    const ENUMLOGFONTEXA* full = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
+    const char* name = reinterpret_cast<const char*>(full->elfFullName);
+    try {
+        reinterpret_cast<std::vector<std::string>*>(list)->emplace_back(name, strnlen(name, LF_FULLFACESIZE));
+    } catch (...) {
+        return 0;  // out of memory: stop with what was collected
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> ListFontNames(uint8_t char_set, const std::string& face)
+{
+    std::vector<std::string> names;
+    LOGFONTA query = {};
+    query.lfCharSet = char_set;
+    lstrcpynA(query.lfFaceName, face.c_str(), LF_FACESIZE);
+    HDC screen = GetDC(nullptr);
+    if (!screen) return names;
+    EnumFontFamiliesExA(screen, &query, collect_font, reinterpret_cast<LPARAM>(&names), 0);
+    ReleaseDC(nullptr, screen);
+    return names;
+}
