@@ -5,7 +5,7 @@
 #include "objects/desktop/dialogs/dialog_rules.h"
 #include "objects/desktop/dialogs/font_object_class.h"
 
-static_assert(sizeof(LOGFONTA) == sizeof(LogFontRecord), "the font record holds a LOGFONTA");
+static_assert(sizeof(LOGFONTA) == sizeof(ScriptLogFont), "the font record holds a LOGFONTA");
 
 COLORREF FontObjectToLogFont(ScriptVM* vm, HDC dc, const ScriptValue& value, LOGFONTA* out)
 {

@@ -10,14 +10,14 @@ FontRecord EmptyFontRecord()
     return font;
 }
 
-std::string FontFaceName(const LogFontRecord& font)
+std::string FontFaceName(const ScriptLogFont& font)
 {
     const void* end = memchr(font.face_name, 0, sizeof font.face_name);
     size_t length = end ? (size_t)((const char*)end - font.face_name) : sizeof font.face_name;
     return std::string(font.face_name, length);
 }
 
-void SetFontFaceName(LogFontRecord& font, const std::string& name)
+void SetFontFaceName(ScriptLogFont& font, const std::string& name)
 {
     memset(font.face_name, 0, sizeof font.face_name);
     // An embedded NUL ends the name as the system reads it.

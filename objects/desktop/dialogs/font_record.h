@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct LogFontRecord {
+struct ScriptLogFont {
     int32_t height;
     int32_t width;
     int32_t escapement;
@@ -21,7 +21,7 @@ struct LogFontRecord {
     uint8_t pitch_and_family;
     char face_name[32];
 };
-static_assert(sizeof(LogFontRecord) == 60, "LogFontRecord mirrors the system's LOGFONTA");
+static_assert(sizeof(ScriptLogFont) == 60, "ScriptLogFont mirrors the system's LOGFONTA");
 
 constexpr uint8_t kDefaultCharSet = 1;
 constexpr int32_t kWeightNormal = 400;
@@ -29,7 +29,7 @@ constexpr int32_t kWeightBold = 700;
 constexpr size_t kMaxFaceName = 31;
 
 struct FontRecord {
-    LogFontRecord log_font;
+    ScriptLogFont log_font;
     uint32_t colour;  // 0x00RRGGBB
     int32_t size;     // points
 };
@@ -38,10 +38,10 @@ struct FontRecord {
 FontRecord EmptyFontRecord();
 
 // The face name up to its terminator.
-std::string FontFaceName(const LogFontRecord& font);
+std::string FontFaceName(const ScriptLogFont& font);
 // Stores at most 31 characters of the name, always terminated.
-void SetFontFaceName(LogFontRecord& font, const std::string& name);
+void SetFontFaceName(ScriptLogFont& font, const std::string& name);
 
 // Bold reads true only for exactly the bold weight.
-inline bool FontIsBold(const LogFontRecord& font) { return font.weight == kWeightBold; }
-inline void SetFontBold(LogFontRecord& font, bool bold) { font.weight = bold ? kWeightBold : kWeightNormal; }
+inline bool FontIsBold(const ScriptLogFont& font) { return font.weight == kWeightBold; }
+inline void SetFontBold(ScriptLogFont& font, bool bold) { font.weight = bold ? kWeightBold : kWeightNormal; }
