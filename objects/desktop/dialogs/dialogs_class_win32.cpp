@@ -153,8 +153,7 @@ void extended_file_dialog(ScriptVM* vm, ScriptValue* args, ScriptValue* result, 
     RegistryProfile* profile = ApplicationProfile();
     std::string initial_folder;
     if (remember) {
-        if (!profile || !profile->ReadString(kLastFolderSection, kLastFolderValue, initial_folder) ||
-            initial_folder.empty())
+        if (!profile || !profile->ReadString(kLastFolderSection, kLastFolderValue, initial_folder))
             initial_folder = default_folder;
     }
     CNewFileDlg dialog(open, extension, std::string(), kExtendedFileFlags, filter, GetMainHwnd(),
