@@ -82,6 +82,14 @@ TEST_F(PConnFrame, AListenerAnswersCallsByMailboxName)
     EXPECT_EQ("(undefined)", Eval("box.send(\"qv_pconn_a\", \"echo\", \"x\");"));
     EXPECT_EQ("x|y", Eval("box.send(\"qv_pconn_b\", \"echo\", \"x,y\");"));
     EXPECT_EQ(0, ReentrancyCount());
+
+    // A collected object closes its mailbox, and so does the end of the interpreter.
+    EXPECT_EQ("true", Eval("var other = new PConn(); other.listen(\"qv_pconn_c\");"));
+    EXPECT_EQ("c|", Eval("box.send(\"qv_pconn_c\", \"echo\", \"c\") + \"\";").substr(0, 2));
+    Eval("other = null; var junk; for (var i = 0; i < 200000; i++) junk = \"garbage \" + i;");
+    EXPECT_EQ("(undefined)", Eval("box.send(\"qv_pconn_c\", \"echo\", \"c\");"));
+    frame_->OnFsCommand("Zelph_Quit", "");
+    EXPECT_FALSE(CallOtherInstance("qv_pconn_b", "echo", "a").has_value());
 }
 
 TEST_F(PConnFrame, OnlyMailboxesThePlayerListensOnWithAnInterpreterAnswer)
