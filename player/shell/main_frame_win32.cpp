@@ -396,15 +396,12 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnInitMenuPopup(HMENU popup, bool system_menu)
 {
-    if (system_menu) {
-        // The Flash Player sub-menu gets its marks from the control's host.
-        return;
-    }
-    if (!scripts_.interp()) return;
+    if (system_menu) return;  // the Flash Player sub-menu gets its marks from the control's host
     int count = GetMenuItemCount(popup);
     for (int i = 0; i < count; i++) {
         UINT id = GetMenuItemID(popup, i);
         if (id == UINT(-1) || !IsScriptMenuCommand(id)) continue;
+        if (!scripts_.interp()) return;  // none yet, or a handler ended it
         ScriptCallScope running;
         FireMenuUpdateItem(scripts_.interp(), id, popup);
     }
