@@ -64,7 +64,9 @@ public:
     {
         if (!Send(command)) return false;
         if (!Pop3ReadLine(*channel_, reply, size, progress_)) {
-            if (!reply.empty()) progress_.Report(kMailReply, reply);  // too long: not a reply line
+            // A reply that fills the buffer without its line end is refused
+            // like a negative one; a socket failure was reported already.
+            if (reply.size() + 1 >= size) progress_.Report(kMailReply, reply);
             return false;
         }
         return Positive(reply);

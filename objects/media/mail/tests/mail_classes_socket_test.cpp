@@ -142,6 +142,14 @@ TEST_F(MailClassesSocket, SendsMailAndSpeaksRawCommands)
                    " if (events[i].indexOf(\"3:\") == 0) transfers++; transfers"),
               "1");
 
+    // A handler that changes the Mail mid-transfer changes what the Mail
+    // holds afterwards, not the transfer.
+    EXPECT_EQ(Eval("function changing(kind, text) { if (kind == 3) m.text = \"changed\"; }"
+                   "m.subject = \"dirty again\"; s.onSend = changing; s.send(m)"),
+              "false");
+    EXPECT_EQ(Eval("m.text + \" \" + (m.asText().indexOf(\"changed\") > 0) + \" \" + m.attachmentCount"),
+              "changed true 1");
+
     EXPECT_EQ(Eval("s.connect()"), "true");
     EXPECT_EQ(Eval("events = []; s.command(\"\").substring(0, 4)"), "220 ");
     EXPECT_EQ(Eval("s.command(\"NOOP\\r\\n\").substring(0, 4) + events.length"), "250 0");
