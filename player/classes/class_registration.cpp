@@ -20,6 +20,7 @@
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
 #include "objects/desktop/pconn/pconn_class.h"
+#include "objects/desktop/scripthost/scripthost_class.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
 #include "objects/media/socket/socket_class.h"
@@ -75,6 +76,9 @@ static const ClassRegistrar kRegistrars[] = {
     DataFile_Register,
 #endif
     Struct_Register,  // with StructArray
+#ifdef _WIN32
+    ScriptHost_Register,
+#endif
 };
 
 ClassRegistrarList player_class_registrars()
