@@ -411,6 +411,33 @@ TEST_F(ExtendedFileTest, RemembersTheChosenFolder)
     EXPECT_EQ(last_folder(), second_ + "\\");
 }
 
+// The file list's style, from the list control inside the shell view.
+LONG file_list_view(HWND dialog)
+{
+    HWND view = GetDlgItem(dialog, 1121);
+    HWND list = view ? FindWindowExA(view, nullptr, "SysListView32", nullptr) : nullptr;
+    return list ? GetWindowLongA(list, GWL_STYLE) & 3 : -1;  // LVS_TYPEMASK
+}
+
+TEST_F(ExtendedFileTest, OpensInTheNamedView)
+{
+    const struct {
+        const char* view;
+        LONG style;
+    } cases[] = {{"DETAIL", 1 /* LVS_REPORT */}, {"list", 3 /* LVS_LIST */}, {"Icons", 0 /* LVS_ICON */}};
+    for (const auto& c : cases) {
+        LONG style = -2;
+        std::string result = run_with(
+            "Dialogs.fileOpen2(\"All|*.*\", " + script_literal(folder_) + ", false, \"\", \"" + c.view + "\")",
+            [&](HWND dialog) {
+                style = file_list_view(dialog);
+                press(dialog, IDCANCEL);
+            });
+        EXPECT_EQ(style, c.style) << c.view;
+        EXPECT_EQ(result, "false");
+    }
+}
+
 TEST_F(ExtendedFileTest, FewerThanThreeArgumentsOpenNothing)
 {
     DialogScript script;
