@@ -155,6 +155,7 @@ BOOL CPlayerApp::InitInstance(int argc, char** argv)
         return FALSE;
     }
     registryText_ = identity_.registry_text;
+    SetApplicationProfile(identity_.registry_key, identity_.profile_name);  // the profile host classes read and write
 
     ProjectSettings& s = ProjectSettingsRecord();
     MovieList& m = ProjectMovieList();
