@@ -50,8 +50,6 @@ public:
     {
     }
     bool connected() const { return channel_ != nullptr; }
-    MailChannel& channel() { return *channel_; }
-    const MailProgress& progress() const { return progress_; }
 
     bool Send(const std::string& command)
     {
@@ -77,10 +75,10 @@ public:
         return Send(command) && Pop3ReadMultiLine(*channel_, reply, progress_) && Positive(reply);
     }
 
-    // Stores the message the command asks for; null sink when file is null.
-    bool Retrieve(const std::string& command, std::FILE* file)
+    // Stores the message a sent command asks for (and drops it when file
+    // is null). A cancelled transfer drops the connection.
+    bool Receive(std::FILE* file)
     {
-        if (!Send(command)) return false;
         Pop3Transfer outcome = Pop3RetrieveToFile(*channel_, file, progress_);
         if (outcome == Pop3Transfer::kCancelled && account_.channel == channel_) account_.channel.reset();
         return outcome == Pop3Transfer::kStored;
@@ -181,8 +179,9 @@ void retr(ScriptVM* vm, Pop3Call& call, ScriptValue* args, ScriptValue* result)
 {
     int32_t number;
     if (!integer_argument(proc_arg(args, 1), &number)) return;
+    if (!call.Send(numbered("RETR", number))) return;
     std::unique_ptr<MailMessage> message = MailMessage::Create();
-    bool stored = call.Retrieve(numbered("RETR", number), message ? message->content() : nullptr);
+    bool stored = call.Receive(message ? message->content() : nullptr);
     if (!message) return;
     if (stored) message->ReadContent();
     else message->DropContent();
@@ -195,7 +194,7 @@ void top(ScriptVM* vm, Pop3Call& call, ScriptValue* args, ScriptValue* result)
     if (!integer_argument(proc_arg(args, 1), &number) || !integer_argument(proc_arg(args, 2), &lines)) return;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenTempFile(), &std::fclose);
     std::string command = "TOP " + std::to_string(number) + " " + std::to_string(lines) + "\r\n";
-    if (!call.Retrieve(command, file.get()) || !file) return;
+    if (!call.Send(command) || !call.Receive(file.get()) || !file) return;
     host_text_from_ansi(vm, result, ReadFileRange(file.get(), 0, MailFileLength(file.get())));
 }
 
