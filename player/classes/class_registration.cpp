@@ -15,6 +15,7 @@
 
 #ifdef _WIN32
 #include "objects/desktop/activex/activex_classes.h"
+#include "objects/desktop/application/application_class.h"
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/dialogs/dialogs_class.h"
 #include "objects/desktop/drive/drive_classes.h"
@@ -62,6 +63,7 @@ static const ClassRegistrar kRegistrars[] = {
     Inet_Register,
     IPConfig_Register,
     Socket_Register,
+    Application_Register,  // its settings and service objects are not part of this build yet
 #endif
     Image_Register,
 #ifdef _WIN32

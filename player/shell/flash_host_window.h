@@ -26,6 +26,7 @@ struct FlashHostGlobals {
     bool paintSuspended = false;       // while GetSpriteBounds calls a frame label
     bool resizeGuard = false;          // while the host or the painter moves windows itself
     RECT savedMainWindowRect = {0, 0, 0, 0};  // written by the painter when it takes over
+    bool regionMode = false;           // the script asked for a window region over a layered window
 };
 FlashHostGlobals& FlashHostState();
 

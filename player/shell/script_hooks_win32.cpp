@@ -3,10 +3,6 @@
 // Each body below is filled by the host class named in its header comment;
 // until that class exists there is nothing on the script side to reach.
 
-bool CallOnGetMovie(std::string&) { return false; }  // Application's onGetMovie
-
-void FireOnMovieLoaded(const std::string&) {}  // Application's onMovieLoaded
-
 void BeginMovieDrag() {}  // DragDrop's drag out of the movie
 
 bool TranslateMenuAccelerators(MSG*) { return false; }  // Menu's accelerator tables

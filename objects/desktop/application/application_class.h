@@ -1,0 +1,9 @@
+// Application: the static script class through which scripts reach the
+// player itself. The shell's hooks into it (the start movie a script
+// chooses, the notice of a loaded movie) are declared in
+// player/shell/script_hooks.h. Windows only.
+#pragma once
+
+#include "engine/vm/vm.h"
+
+void Application_Register(ScriptVM* vm);
