@@ -55,7 +55,6 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     unsigned char saved_mute_ = 0;
     bool mute_changed_ = false;
-    void* saved_kiosk_ = nullptr;
 };
 
 // The application's printer choice (a DEVMODE and a DEVNAMES global

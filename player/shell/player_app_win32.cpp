@@ -8,6 +8,7 @@
 
 #include "app_archive.h"
 #include "player/classes/class_registration.h"
+#include "kiosk_mode_win32.h"
 #include "main_window.h"
 #include "movie_list.h"
 #include "player_exceptions.h"
@@ -190,7 +191,7 @@ BOOL CPlayerApp::InitInstance(int argc, char** argv)
 
     mute_changed_ = SetSpeakerMute(&saved_mute_, true, s.soundHelpFlags & 0x100);
     ApplySystemMenuOptions(main, s.contextMenu, CMainFrame::StandardSystemMenuCount());
-    saved_kiosk_ = EnterKioskMode(s.kioskFlags);
+    StartKioskMode(s.kioskFlags);
 
     if (s.behaviourFlags & 0x1000) {
         int id = (s.behaviourFlags & 0x2) ? kAppIcon : kTrayIconAlternative;
@@ -234,8 +235,7 @@ int CPlayerApp::ExitInstance()
 {
     if (!installRunDone_) {
         RemoveMenuHook();
-        LeaveKioskMode(saved_kiosk_);
-        saved_kiosk_ = nullptr;
+        EndKioskMode();
         if (mute_changed_) SetSpeakerMute(&saved_mute_, false, 0);
         frame_.reset();  // the cache and the interpreter go with the frame
         FreeProjectSettings(ProjectSettingsRecord());

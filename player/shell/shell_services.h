@@ -28,13 +28,10 @@ void OnTrayNotify(LPARAM mouse_message);
 bool KioskAllowsSystemCommand(UINT id);
 
 // Start-up and exit: the owner-drawn menus' thread hook, the hyperlink
-// label's window class, kiosk mode (entered with the settings' flags; the
-// saved state is handed back when leaving) and the tray icon.
+// label's window class and the tray icon (kiosk mode: kiosk_mode_win32.h).
 void InstallMenuHook();
 void RemoveMenuHook();
 void RegisterHyperlinkClass();
-void* EnterKioskMode(uint32_t kiosk_flags);
-void LeaveKioskMode(void* saved_state);
 void ShowTrayIcon(HICON icon, const std::string& tip);
 
 // Dialogs: the options sheet (true when closed with OK), the About box and
