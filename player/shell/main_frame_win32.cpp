@@ -12,6 +12,7 @@
 #include "flash_control_interface.h"
 #include "frame_rules.h"
 #include "main_window.h"
+#include "owner_menu.h"
 #include "player_exceptions.h"
 #include "player_paths.h"
 #include "player_state.h"
@@ -188,7 +189,7 @@ int CMainFrame::OnCreate()
     }
     g_external_interface = version > 0x7FFFF;
 
-    SetPropW(hwnd(), L"XPWndProp_MenuXP", reinterpret_cast<HANDLE>(1));  // owner-drawn menus
+    SetOwnerDrawnMenus(hwnd(), true);
     return 0;
 }
 
@@ -470,8 +471,25 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_COMMAND:
         OnCommand(LOWORD(wparam));
         return DefaultHandling(msg, wparam, lparam);
-    case WM_INITMENUPOPUP:
-        OnInitMenuPopup(reinterpret_cast<HMENU>(wparam), HIWORD(lparam) != 0);
+    case WM_INITMENUPOPUP: {
+        HMENU popup = reinterpret_cast<HMENU>(wparam);
+        bool system_menu = HIWORD(lparam) != 0;
+        OnInitMenuPopup(popup, system_menu);
+        LRESULT result = DefaultHandling(msg, wparam, lparam);
+        ConvertMenuToOwnerDraw(hwnd(), popup, UsesOwnerDrawnMenus(hwnd()) && !system_menu, false);
+        return result;
+    }
+    case WM_MEASUREITEM:
+        if (reinterpret_cast<MEASUREITEMSTRUCT*>(lparam)->CtlType != ODT_MENU) return DefaultHandling(msg, wparam, lparam);
+        MeasureMenuItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
+        return TRUE;
+    case WM_DRAWITEM:
+        if (reinterpret_cast<DRAWITEMSTRUCT*>(lparam)->CtlType != ODT_MENU) return DefaultHandling(msg, wparam, lparam);
+        DrawMenuItem(reinterpret_cast<DRAWITEMSTRUCT*>(lparam), hwnd());
+        return TRUE;
+    case WM_MENUCHAR:
+        if (IsOwnerDrawnPopup(reinterpret_cast<HMENU>(lparam)))
+            return FindMenuMnemonic(reinterpret_cast<HMENU>(lparam), wchar_t(LOWORD(wparam)), HIWORD(wparam));
         return DefaultHandling(msg, wparam, lparam);
     case WM_SETSCALEMODE: {
         int mode;

@@ -22,6 +22,8 @@ bool TranslateMenuAccelerators(MSG* msg);
 void FireMenuCommand(ScriptInterp* interp, UINT id);
 // Answers true when the script set the item's state.
 bool FireMenuUpdateItem(ScriptInterp* interp, UINT id, HMENU menu);
+// The 16x16 icon a script gave the command, or null; for the menu painter.
+HICON GetMenuCommandIcon(UINT id);
 
 // DesktopToy: the sprite's variable path and the frame label that computes
 // its bounds; empty when the script set none.

@@ -11,6 +11,8 @@ void FireMenuCommand(ScriptInterp*, UINT) {}  // Menu's onCommand
 
 bool FireMenuUpdateItem(ScriptInterp*, UINT, HMENU) { return false; }  // Menu's onUpdateItem
 
+HICON GetMenuCommandIcon(UINT) { return nullptr; }  // Menu's item icons
+
 std::string DesktopToySpritePath() { return {}; }  // DesktopToy's spriteBounds
 
 std::string DesktopToySpriteInfoFrame() { return {}; }  // DesktopToy's spriteInfoFrame

@@ -11,10 +11,6 @@ void HookPrintDialogImport(const std::string&) {}  // provisioning's silent-prin
 
 void ReapplySpeakerMute() {}  // start-up's speaker mute, applied again
 
-void InstallMenuHook() {}  // the owner-drawn menus
-
-void RemoveMenuHook() {}  // the owner-drawn menus
-
 void RegisterHyperlinkClass() {}  // the About box's hyperlink label ("KAVURL")
 
 bool ShowOptionsSheet(HWND) { return false; }  // the options sheet
