@@ -6,6 +6,7 @@
 #include "owner_menu.h"
 #include "owner_menu_state_win32.h"
 #include "shell_services.h"
+#include "small_dialogs.h"
 #include "window.h"
 
 namespace {
@@ -237,15 +238,10 @@ void RemoveMenuHook()
 
 bool MenusNeedOwnShadow()
 {
-    // Windows XP and later give menus a shadow of their own.
-    static const bool older_than_xp = [] {
-        OSVERSIONINFOW info = {};
-        info.dwOSVersionInfoSize = sizeof info;
-        if (!GetVersionExW(&info)) return false;
-        if (info.dwPlatformId != VER_PLATFORM_WIN32_NT) return true;
-        return info.dwMajorVersion < 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion == 0);
-    }();
-    return older_than_xp;
+    // Windows XP (code 8) and later give menus a shadow of their own; code 5
+    // stands for the NT versions after XP as well.
+    int code = GetOsVersionCode();
+    return code != 0 && code < 8 && code != 5;
 }
 
 void DrawShadowStrip(HDC dc, HDC source, const RECT& strip, bool vertical)
