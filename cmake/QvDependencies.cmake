@@ -28,8 +28,9 @@ target_link_libraries(qv_lzma INTERFACE LibLZMA::LibLZMA)
 add_library(qv_tiff INTERFACE)
 target_link_libraries(qv_tiff INTERFACE TIFF::TIFF)
 if(WIN32)
-  # Static libtiff needs its codecs' libraries after it.
-  target_link_libraries(qv_tiff INTERFACE qv_jpeg qv_lzma qv_zlib)
+  # Static libtiff needs its codecs' libraries after it: hang them on the
+  # library itself, so they follow it even when another target named them first.
+  set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES qv_jpeg qv_lzma qv_zlib)
   target_compile_definitions(qv_lzma INTERFACE LZMA_API_STATIC)
 endif()
 add_library(qv::zlib ALIAS qv_zlib)

@@ -5,10 +5,6 @@
 // Each body below is filled by the shell piece named in its header comment;
 // until then the frame goes on as if the piece had nothing to do.
 
-std::string GetFlashOcxPath() { return {}; }  // provisioning from the carried installer
-
-void HookPrintDialogImport(const std::string&) {}  // provisioning's silent-print hook
-
 void ReapplySpeakerMute() {}  // start-up's speaker mute, applied again
 
 void RegisterHyperlinkClass() {}  // the About box's hyperlink label ("KAVURL")
