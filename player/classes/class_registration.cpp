@@ -20,6 +20,7 @@
 #include "objects/desktop/dialogs/dialogs_class.h"
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
+#include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/pconn/pconn_class.h"
 #include "objects/desktop/scripthost/scripthost_class.h"
 #include "objects/media/inet/inet_class.h"
@@ -63,6 +64,7 @@ static const ClassRegistrar kRegistrars[] = {
     Inet_Register,
     IPConfig_Register,
     Socket_Register,
+    Menu_Register,
     Application_Register,  // its settings and service objects are not part of this build yet
 #endif
     Image_Register,

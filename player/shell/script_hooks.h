@@ -24,6 +24,8 @@ void FireMenuCommand(ScriptInterp* interp, UINT id);
 bool FireMenuUpdateItem(ScriptInterp* interp, UINT id, HMENU menu);
 // The 16x16 icon a script gave the command, or null; for the menu painter.
 HICON GetMenuCommandIcon(UINT id);
+// The command string of an id, or null.
+const char* LookupMenuCommand(UINT id);
 
 // DesktopToy: the sprite's variable path and the frame label that computes
 // its bounds; empty when the script set none.

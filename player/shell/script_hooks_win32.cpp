@@ -5,14 +5,6 @@
 
 void BeginMovieDrag() {}  // DragDrop's drag out of the movie
 
-bool TranslateMenuAccelerators(MSG*) { return false; }  // Menu's accelerator tables
-
-void FireMenuCommand(ScriptInterp*, UINT) {}  // Menu's onCommand
-
-bool FireMenuUpdateItem(ScriptInterp*, UINT, HMENU) { return false; }  // Menu's onUpdateItem
-
-HICON GetMenuCommandIcon(UINT) { return nullptr; }  // Menu's item icons
-
 std::string DesktopToySpritePath() { return {}; }  // DesktopToy's spriteBounds
 
 std::string DesktopToySpriteInfoFrame() { return {}; }  // DesktopToy's spriteInfoFrame

@@ -1,0 +1,555 @@
+// Menu: the instance data is the menu handle, the Menu's accelerator table
+// (also in the process-wide list) and the sub-menu flag. Command items carry
+// ids from the process-wide command map, which holds each id's command
+// string and icon.
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/corelib/class_support.h"
+#include "engine/vm/calls.h"
+#include "engine/vm/convert.h"
+#include "engine/vm/gc.h"
+#include "engine/vm/object.h"
+#include "engine/vm/script_interp.h"
+#include "objects/desktop/host_text.h"
+#include "objects/desktop/menu/menu_class.h"
+#include "objects/desktop/menu/menu_rules.h"
+#include "player/app_archive.h"
+#include "player/project_resources.h"
+#include "player/shell/main_frame.h"
+#include "player/shell/main_window.h"
+#include "player/shell/owner_menu.h"
+#include "player/shell/player_state.h"
+#include "player/shell/script_hooks.h"
+#include "player/shell/window_options.h"
+#include "player/win32_resources.h"
+
+namespace {
+
+enum MenuMember {
+    M_LOAD, M_SET_MENU, M_CREATE_MENU, M_CREATE_POPUP_MENU, M_APPEND_ITEM, M_INSERT_ITEM, M_REMOVE_ITEM,
+    M_GET_SUB_MENU, M_SHOW, M_TO_STRING, M_ENABLE_ACCEL, M_ON_COMMAND, M_ON_UPDATE_ITEM, M_COUNT
+};
+const char* const kMemberNames[M_COUNT] = {"load", "setMenu", "createMenu", "createPopupMenu", "appendItem",
+                                           "insertItem", "removeItem", "getSubMenu", "show", "toString",
+                                           "enableAccel", "onCommand", "onUpdateItem"};
+
+struct MenuData {
+    HMENU menu;
+    HACCEL accelerators;
+    uint32_t submenu;  // 1: a sub-menu of another Menu's menu, never destroyed through this value
+};
+
+struct MenuCommand {
+    std::string command;
+    HICON icon;
+};
+
+// Process-wide, as every interpreter's menus share the frame's id range.
+std::unordered_map<uint32_t, MenuCommand> g_commands;
+std::vector<HACCEL> g_accelerator_list;
+ScriptValue g_on_command = value_null(), g_on_update_item = value_null();
+ScriptVM* g_handler_vm = nullptr;
+ResourceProvider* g_resources = nullptr;
+
+// --- Command ids --------------------------------------------------------
+
+HICON LoadArchiveIcon(const std::string& path)
+{
+    if (path.empty()) return nullptr;
+    std::string file = ExtractFromArchive("", path);
+    if (file.empty()) return nullptr;
+    return static_cast<HICON>(LoadImageA(nullptr, file.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+}
+
+int32_t AllocateMenuCommandId(const std::string& command, const std::string& icon_path)
+{
+    int32_t id = FindFreeMenuCommandId(command, [](uint32_t candidate) { return g_commands.count(candidate) != 0; });
+    if (id < 0) return -1;
+    g_commands[uint32_t(id)] = MenuCommand{command, LoadArchiveIcon(icon_path)};
+    return id;
+}
+
+void ForgetCommand(uint32_t id)
+{
+    auto it = g_commands.find(id);
+    if (it == g_commands.end()) return;
+    if (it->second.icon) DestroyIcon(it->second.icon);
+    g_commands.erase(it);
+}
+
+void ForgetMenuCommands(HMENU menu, int depth = 0)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; i++) {
+        MENUITEMINFOW info = MenuItemInfo();
+        info.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
+        if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info)) continue;
+        if (info.hSubMenu) {
+            if (depth < kMaxMenuDepth) ForgetMenuCommands(info.hSubMenu, depth + 1);
+        } else if (!(info.fType & MFT_SEPARATOR)) {
+            ForgetCommand(info.wID);
+        }
+    }
+}
+
+void ClearCommandMap()
+{
+    for (auto& entry : g_commands)
+        if (entry.second.icon) DestroyIcon(entry.second.icon);
+    g_commands.clear();
+}
+
+// --- Accelerators -------------------------------------------------------
+
+void DropAccelerators(MenuData* data)
+{
+    if (!data->accelerators) return;
+    auto it = std::find(g_accelerator_list.begin(), g_accelerator_list.end(), data->accelerators);
+    if (it != g_accelerator_list.end()) g_accelerator_list.erase(it);
+    DestroyAcceleratorTable(data->accelerators);
+    data->accelerators = nullptr;
+}
+
+// An item's text; owner-drawn items keep theirs with the menu painter.
+std::string ItemText(HMENU menu, int position, UINT id, UINT type)
+{
+    if (type & MFT_OWNERDRAW) {
+        std::wstring wide = OwnerDrawnItemText(id);
+        if (wide.empty()) return {};
+        int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+        std::string text(size_t(n), '\0');
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), &text[0], n, nullptr, nullptr);
+        return text;
+    }
+    char text[256] = {};
+    GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+void CollectAccelerators(HMENU menu, std::vector<ACCEL>& entries, int depth)
+{
+    int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; i++) {
+        MENUITEMINFOW info = MenuItemInfo();
+        info.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
+        if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info)) continue;
+        if (info.hSubMenu) {
+            if (depth < kMaxMenuDepth) CollectAccelerators(info.hSubMenu, entries, depth + 1);
+            continue;
+        }
+        if (info.fType & MFT_SEPARATOR) continue;
+        MenuAccelerator accelerator;
+        if (!AcceleratorFromItemText(ItemText(menu, i, info.wID, info.fType), accelerator)) continue;
+        if (entries.size() == entries.capacity()) entries.reserve(entries.size() + 16);
+        entries.push_back(ACCEL{accelerator.virt, accelerator.key, WORD(info.wID)});
+    }
+}
+
+void BuildMenuAccelerators(MenuData* data)
+{
+    std::vector<ACCEL> entries;
+    entries.reserve(16);
+    CollectAccelerators(data->menu, entries, 0);
+    if (entries.empty()) return;
+    HACCEL table = CreateAcceleratorTableW(entries.data(), int(entries.size()));
+    if (!table) return;
+    g_accelerator_list.push_back(table);
+    DropAccelerators(data);
+    data->accelerators = table;
+}
+
+// --- Menus --------------------------------------------------------------
+
+void FreeMenu(MenuData* data)
+{
+    if (data->menu && !data->submenu) {
+        ForgetMenuCommands(data->menu);
+        HWND main = GetMainHwnd();
+        if (main && GetMenu(main) == data->menu) SetMenu(main, nullptr);
+        DestroyMenu(data->menu);
+    }
+    data->menu = nullptr;
+    DropAccelerators(data);
+}
+
+void KeepMenu(MenuData* data, HMENU menu)
+{
+    FreeMenu(data);
+    data->menu = menu;
+}
+
+std::string Ansi(const std::u16string& text)
+{
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), int(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), int(text.size()), &out[0], n, nullptr,
+                        nullptr);
+    return out;
+}
+
+void AppendResourceItems(HMENU menu, const std::vector<MenuResourceItem>& items)
+{
+    int position = 0;
+    for (const MenuResourceItem& item : items) {
+        bool appended;
+        if (item.flags & kMenuItemPopup) {
+            HMENU popup = CreatePopupMenu();
+            AppendResourceItems(popup, item.children);
+            appended = AppendMenuA(menu, MF_POPUP, UINT_PTR(popup), Ansi(item.caption).c_str()) != 0;
+            if (!appended) DestroyMenu(popup);
+        } else if (item.flags & kMenuItemSeparator) {
+            appended = AppendMenuA(menu, MF_SEPARATOR, 0, nullptr) != 0;
+        } else {
+            int32_t id = AllocateMenuCommandId(Ansi(item.command), Ansi(item.icon));
+            if (id < 0) continue;
+            UINT flags = MF_STRING;
+            if (item.flags & kMenuItemDisabled) flags |= MF_DISABLED;
+            if (item.flags & kMenuItemChecked) flags |= MF_CHECKED;
+            if (item.flags & kMenuItemGrayed) flags |= MF_GRAYED;
+            appended = AppendMenuA(menu, flags, UINT_PTR(id), Ansi(item.caption).c_str()) != 0;
+            if (!appended) ForgetCommand(uint32_t(id));
+        }
+        if (!appended) continue;
+        if (item.flags & kMenuItemDefault) SetMenuDefaultItem(menu, UINT(position), TRUE);
+        position++;
+    }
+}
+
+HMENU LoadMenuResource(const std::string& name)
+{
+    std::vector<uint8_t> raw;
+    try {
+        Win32ResourceProvider module;
+        if (!LoadPackedResourceQuiet(g_resources ? *g_resources : module, name, "MENUS", raw)) return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;  // no such resource
+    }
+    std::vector<MenuResourceItem> items;
+    if (!ParseMenuResource(raw.data(), raw.size(), items)) return nullptr;
+    HMENU bar = CreateMenu();
+    if (bar) AppendResourceItems(bar, items);
+    return bar;
+}
+
+// --- Script side --------------------------------------------------------
+
+bool IsInteger(const ScriptValue& v) { return v.tag == TagInteger; }
+
+MenuData* MenuOf(ClassDescriptor* cls, const ScriptValue& value)
+{
+    if (value.tag != TagHostObject || value.u.h->descriptor != cls) return nullptr;
+    return static_cast<MenuData*>(value.u.h->instance);
+}
+
+void NewMenuValue(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* result, HMENU menu, uint32_t submenu)
+{
+    MenuData* data = static_cast<MenuData*>(vm_malloc(vm, sizeof(MenuData)));
+    *data = MenuData{menu, nullptr, submenu};
+    try {
+        class_bind(vm, result, cls, data);
+    } catch (...) {
+        vm_free(data);
+        throw;
+    }
+}
+
+void Menu_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, ScriptValue* result)
+{
+    NewMenuValue(vm, cls, result, nullptr, 0);
+}
+
+void Menu_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result, ScriptValue*)
+{
+    NewMenuValue(vm, cls, result, nullptr, 0);
+}
+
+void Menu_delete(ClassDescriptor*, void* instance)
+{
+    MenuData* data = static_cast<MenuData*>(instance);
+    if (!data) return;
+    FreeMenu(data);
+    vm_free(data);
+}
+
+void Menu_mark(ClassDescriptor* cls, void*)
+{
+    if (cls->vm != g_handler_vm) return;
+    heap_mark_value(cls->vm, g_on_command);
+    heap_mark_value(cls->vm, g_on_update_item);
+}
+
+void Menu_free_class_data(void* data)
+{
+    vm_free(data);
+    ClearCommandMap();
+}
+
+// The item after a position argument: (submenu, caption), (command,
+// caption, icon) or a separator. False when no id is left.
+bool AddItem(ScriptVM* vm, ClassDescriptor* cls, HMENU menu, ScriptValue* args, int first, int position)
+{
+    ScriptValue a = proc_arg(args, first), b = proc_arg(args, first + 1), c = proc_arg(args, first + 2);
+    UINT by = position < 0 ? 0 : MF_BYPOSITION;
+    auto add = [&](UINT flags, UINT_PTR id, const char* text) {
+        return position < 0 ? AppendMenuA(menu, flags, id, text) != 0
+                            : InsertMenuA(menu, UINT(position), flags | by, id, text) != 0;
+    };
+    MenuData* sub = MenuOf(cls, a);
+    if (sub && sub->menu) return add(MF_POPUP, UINT_PTR(sub->menu), host_text_to_ansi(vm, b).c_str());
+    if (a.tag == TagString && b.tag == TagString) {
+        std::string icon = c.tag == TagString ? host_text_to_ansi(vm, c) : std::string();
+        int32_t id = AllocateMenuCommandId(host_text_to_ansi(vm, a), icon);
+        if (id < 0) return false;
+        if (add(MF_STRING, UINT_PTR(id), host_text_to_ansi(vm, b).c_str())) return true;
+        ForgetCommand(uint32_t(id));
+        return false;
+    }
+    return add(MF_SEPARATOR, 0, nullptr);
+}
+
+bool SetMainMenu(HMENU menu)
+{
+    HWND main = GetMainHwnd();
+    if (!main) return false;
+    bool done = SetMenu(main, menu) != 0;
+    UpdateOwnerDrawnMenuBar(main);
+    if (CMainFrame* frame = CMainFrame::Instance()) {
+        std::wstring movie = frame->GetFlashWnd().GetMovie();
+        if (!movie.empty()) {
+            int n = WideCharToMultiByte(CP_ACP, 0, movie.c_str(), int(movie.size()), nullptr, 0, nullptr, nullptr);
+            std::string path(size_t(n), '\0');
+            WideCharToMultiByte(CP_ACP, 0, movie.c_str(), int(movie.size()), &path[0], n, nullptr, nullptr);
+            ApplyWindowSizeAndPosition(main, ProjectSettingsRecord(), path);
+            ApplyWindowShape(main, &frame->GetFlashWnd(), ProjectSettingsRecord());
+        }
+    }
+    return done;
+}
+
+void Show(ScriptVM* vm, HMENU menu, ScriptValue* args, ScriptValue* result)
+{
+    POINT at;
+    GetCursorPos(&at);
+    ScriptValue x = proc_arg(args, 1), y = proc_arg(args, 2);
+    if (IsInteger(x)) at.x = LONG(x.u.i);
+    if (IsInteger(y)) at.y = LONG(y.u.i);
+    UINT id = UINT(TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, GetMainHwnd(), nullptr));
+    auto it = g_commands.find(id);
+    if (id == 0 || it == g_commands.end()) *result = value_null();
+    else host_text_from_ansi(vm, result, it->second.command);
+}
+
+int Menu_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue* result,
+                ScriptValue* args)
+{
+    int member = class_member_index(cls, atom, M_COUNT);
+    if (member == M_TO_STRING) {
+        string_from_cstr(vm, result, "[object Menu]");
+        return 1;
+    }
+    MenuData* data = static_cast<MenuData*>(instance);
+    if (!data || member < 0 || member > M_TO_STRING) return 0;
+    *result = value_bool(false);
+    switch (member) {
+    case M_LOAD: {
+        ScriptValue name = proc_arg(args, 1);
+        if (name.tag != TagString) return 1;
+        HMENU menu = LoadMenuResource(host_text_to_ansi(vm, name));
+        if (!menu) return 1;
+        KeepMenu(data, menu);
+        *result = value_bool(true);
+        return 1;
+    }
+    case M_CREATE_MENU:
+    case M_CREATE_POPUP_MENU: {
+        HMENU menu = member == M_CREATE_MENU ? CreateMenu() : CreatePopupMenu();
+        if (!menu) return 1;
+        KeepMenu(data, menu);
+        *result = value_bool(true);
+        return 1;
+    }
+    default:
+        break;
+    }
+    if (!data->menu) {
+        if (member == M_GET_SUB_MENU || member == M_SHOW) *result = value_null();
+        return 1;
+    }
+    switch (member) {
+    case M_SET_MENU:
+        *result = value_bool(SetMainMenu(data->menu));
+        break;
+    case M_APPEND_ITEM:
+        *result = value_bool(AddItem(vm, cls, data->menu, args, 1, -1));
+        break;
+    case M_INSERT_ITEM: {
+        ScriptValue position = proc_arg(args, 1);
+        if (!IsInteger(position)) {
+            *result = value_undefined();
+            break;
+        }
+        *result = value_bool(AddItem(vm, cls, data->menu, args, 2, int(position.u.i)));
+        break;
+    }
+    case M_REMOVE_ITEM: {
+        ScriptValue position = proc_arg(args, 1);
+        if (IsInteger(position)) *result = value_bool(RemoveMenu(data->menu, UINT(position.u.i), MF_BYPOSITION) != 0);
+        break;
+    }
+    case M_GET_SUB_MENU: {
+        ScriptValue position = proc_arg(args, 1);
+        HMENU sub = IsInteger(position) ? GetSubMenu(data->menu, int(position.u.i)) : nullptr;
+        if (sub) NewMenuValue(vm, cls, result, sub, 1);
+        else *result = value_null();
+        break;
+    }
+    case M_SHOW:
+        Show(vm, data->menu, args, result);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+int Menu_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, int set, ScriptValue* value)
+{
+    int member = class_member_index(cls, atom, M_COUNT);
+    if (member == M_ENABLE_ACCEL) {
+        MenuData* data = static_cast<MenuData*>(instance);
+        if (!set) {
+            *value = value_undefined();
+            return 1;
+        }
+        if (!data) return 1;
+        if (value_to_boolean(vm, *value)) {
+            if (data->menu) BuildMenuAccelerators(data);
+        } else {
+            DropAccelerators(data);
+        }
+        return 1;
+    }
+    if (member != M_ON_COMMAND && member != M_ON_UPDATE_ITEM) return 0;
+    ScriptValue& cell = member == M_ON_COMMAND ? g_on_command : g_on_update_item;
+    if (!set) {
+        *value = g_handler_vm == vm ? cell : value_null();
+    } else if (value->tag == TagFunction && g_handler_vm == vm) {
+        cell = *value;
+    }
+    return 1;
+}
+
+// Calls a handler with `this` the class object; false when it did not run.
+bool CallHandler(ScriptVM* vm, const ScriptValue& handler_cell, const std::string& command, ScriptValue* extra)
+{
+    ClassDescriptor* cls = class_registered(vm, "Menu");
+    if (!cls) return false;
+    return vm_host_entry(vm, false, true, [&] {
+        ScriptValue handler = handler_cell, self = value_undefined();
+        ScriptValue args[3] = {value_int(extra ? 2 : 1), value_undefined(), extra ? *extra : value_undefined()};
+        TemporaryRoots roots(vm);
+        roots.add(&handler);
+        roots.add(&self);
+        roots.add(&args[1]);
+        class_object_of(vm, cls, "Menu", &self);
+        host_text_from_ansi(vm, &args[1], command);
+        vm_call_value(vm, &self, handler, extra ? 3 : 2, args);
+        return 1;
+    }) != 0;
+}
+
+}  // namespace
+
+void Menu_Register(ScriptVM* vm)
+{
+    g_on_command = value_null();
+    g_on_update_item = value_null();
+    g_handler_vm = vm;
+    ClassDescriptor* cls = class_define(vm);
+    class_intern_members(vm, cls, kMemberNames, M_COUNT);
+    cls->free_class_data = Menu_free_class_data;
+    cls->construct = Menu_construct;
+    cls->call = Menu_call;
+    cls->method = Menu_method;
+    cls->property = Menu_property;
+    cls->destroy = Menu_delete;
+    cls->mark = Menu_mark;
+    class_bind_global(vm, cls, "Menu");
+}
+
+void SetMenuResourceProvider(ResourceProvider* resources) { g_resources = resources; }
+
+// --- The frame's side ---------------------------------------------------
+
+bool TranslateMenuAccelerators(MSG* msg)
+{
+    HWND main = GetMainHwnd();
+    if (!main) return false;
+    for (HACCEL table : g_accelerator_list)
+        if (TranslateAcceleratorW(main, table, msg)) return true;
+    return false;
+}
+
+void FireMenuCommand(ScriptInterp* interp, UINT id)
+{
+    ScriptVM* vm = interp->vm;
+    auto it = g_commands.find(id);
+    if (vm != g_handler_vm || g_on_command.tag != TagFunction || it == g_commands.end()) return;
+    std::string command = it->second.command;
+    CallHandler(vm, g_on_command, command, nullptr);
+}
+
+bool FireMenuUpdateItem(ScriptInterp* interp, UINT id, HMENU menu)
+{
+    ScriptVM* vm = interp->vm;
+    auto it = g_commands.find(id);
+    if (vm != g_handler_vm || g_on_update_item.tag != TagFunction || it == g_commands.end()) return false;
+    std::string command = it->second.command;
+    ScriptValue state = value_object(object_new(vm));
+    TemporaryRoots roots(vm);
+    roots.add(&state);
+    if (!CallHandler(vm, g_on_update_item, command, &state)) return false;
+    bool changed = false;
+    ScriptValue enable = value_undefined(), check = value_undefined(), caption = value_undefined();
+    object_get_property(vm, state.u.o, atom_intern(vm, "enable"), &enable);
+    object_get_property(vm, state.u.o, atom_intern(vm, "check"), &check);
+    object_get_property(vm, state.u.o, atom_intern(vm, "caption"), &caption);
+    if (enable.tag != TagUndefined) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (value_to_boolean(vm, enable) ? MF_ENABLED : MF_GRAYED));
+        changed = true;
+    }
+    if (check.tag != TagUndefined) {
+        CheckMenuItem(menu, id, MF_BYCOMMAND | (value_to_boolean(vm, check) ? MF_CHECKED : MF_UNCHECKED));
+        changed = true;
+    }
+    if (caption.tag == TagString) {
+        std::string text = host_text_to_ansi(vm, caption);
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STRING;
+        info.fType = MFT_STRING;
+        info.dwTypeData = &text[0];
+        SetMenuItemInfoA(menu, id, FALSE, &info);
+        changed = true;
+    }
+    return changed;
+}
+
+HICON GetMenuCommandIcon(UINT id)
+{
+    auto it = g_commands.find(id);
+    return it == g_commands.end() ? nullptr : it->second.icon;
+}
+
+const char* LookupMenuCommand(UINT id)
+{
+    auto it = g_commands.find(id);
+    return it == g_commands.end() ? nullptr : it->second.command.c_str();
+}

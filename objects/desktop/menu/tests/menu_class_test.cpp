@@ -1,0 +1,265 @@
+// The Menu class under Wine with a main frame: menus built by scripts and
+// loaded from "MENUS" resources, commands and updates reaching the class
+// handlers, accelerators, and show returning the chosen command.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/vm/gc.h"
+#include "engine/vm/script_interp.h"
+#include "flashctl_test_support.h"
+#include "main_frame.h"
+#include "menu_resource_builder.h"
+#include "objects/desktop/menu/menu_class.h"
+#include "objects/desktop/menu/menu_rules.h"
+#include "owner_menu.h"
+#include "player/classes/class_registration.h"
+#include "player_state.h"
+#include "script_hooks.h"
+#include "script_resources.h"
+
+namespace {
+
+// Scripts and menu resources in memory.
+class TestResources : public MemoryScriptResources {
+public:
+    std::map<std::string, std::vector<uint8_t>> menus;
+    bool Find(const std::string& type, const std::string& name, std::vector<uint8_t>& bytes) override
+    {
+        if (type != "MENUS") return MemoryScriptResources::Find(type, name, bytes);
+        std::string upper = name;  // found ignoring letter case, as Windows finds them
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        auto it = menus.find(upper);
+        if (it == menus.end()) return false;
+        bytes = it->second;
+        return true;
+    }
+};
+
+const char kInitialize[] =
+    "var log = \"\";"
+    "Menu.onCommand = function(c) { log = log + c + \";\"; };"
+    "Menu.onCommand = 5;"  // ignored: not a function
+    "Menu.onUpdateItem = function(c, s) {"
+    "  if (c == \"mute\") s.check = true;"
+    "  if (c == \"off\") s.enable = false;"
+    "  if (c == \"rename\") s.caption = \"Renamed\";"
+    "};"
+    "var bar = new Menu(); bar.createMenu();"
+    "var file = new Menu(); file.createPopupMenu();"
+    "file.appendItem(\"open\", \"&Open\\tCtrl+O\");"
+    "file.appendItem();"
+    "file.appendItem(\"mute\", \"Mute\");"
+    "file.appendItem(\"off\", \"Off\");"
+    "file.appendItem(\"rename\", \"Rename\");"
+    "var other = Menu(); other.createPopupMenu(); other.appendItem(\"open\", \"Open too\");"
+    "bar.appendItem(file, \"&File\"); bar.appendItem(other, \"&Other\");";
+
+class MenuClass : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ole_.ok());
+        ProjectSettingsRecord() = ProjectSettings();
+        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        resources_.AddScript("Initialize", kInitialize);
+        MenuResourceBuilder menu;
+        menu.Count(2)
+            .Item(kMenuItemPopup, "", "&Edit")
+            .Count(3)
+            .Item(0, "copy", "&Copy\tCtrl+C")
+            .Item(kMenuItemSeparator, "", "")
+            .Item(kMenuItemChecked | kMenuItemGrayed | kMenuItemDefault, "paste", "Paste")
+            .Item(0, "help", "Help");
+        resources_.menus["EDITMENU"] = EncodePackedRecord(menu.bytes);
+        resources_.menus["BROKEN"] = EncodePackedRecord(std::vector<uint8_t>(menu.bytes.begin(), menu.bytes.end() - 3));
+        SetMenuResourceProvider(&resources_);
+        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
+        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
+        ASSERT_TRUE(frame_->RunInitializeScript());
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        SetMenuResourceProvider(nullptr);
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+    }
+    std::string Eval(const char* source)
+    {
+        frame_->OnFsCommand("Zelph_Eval", source);
+        ScriptInterp* interp = frame_->scripts().interp();
+        if (!interp) return "(no interpreter)";
+        const ScriptValue& v = interp->vm->result;
+        switch (v.tag) {
+        case TagBoolean: return v.u.b ? "true" : "false";
+        case TagNull: return "null";
+        case TagUndefined: return "undefined";
+        case TagString: return std::string(v.u.s->text, v.u.s->text + v.u.s->length);
+        default: return "(other)";
+        }
+    }
+    HWND frame() { return frame_->hwnd(); }
+    // The command id of the item at a position of the frame's menu bar's sub-menu.
+    UINT BarItemId(int sub, int position) { return GetMenuItemID(GetSubMenu(GetMenu(frame()), sub), position); }
+
+    classlib::OleSession ole_;
+    TestResources resources_;
+    ClassRegistrarList registrars_ = player_class_registrars();
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MenuClass, MethodsNeedAMenu)
+{
+    EXPECT_EQ("[object Menu]", Eval("Menu.toString();"));
+    EXPECT_EQ("[object Menu]", Eval("(new Menu()).toString();"));
+    EXPECT_EQ("undefined", Eval("Menu.setMenu();"));  // the class object answers toString only
+    EXPECT_EQ("false", Eval("var m = new Menu(); m.setMenu();"));
+    EXPECT_EQ("false", Eval("m.appendItem(\"a\", \"A\");"));
+    EXPECT_EQ("null", Eval("m.getSubMenu(0);"));
+    EXPECT_EQ("null", Eval("m.show(1, 1);"));
+    EXPECT_EQ("false", Eval("m.load(\"NOTHERE\");"));
+    EXPECT_EQ("false", Eval("m.load(7);"));
+    EXPECT_EQ("undefined", Eval("m.enableAccel;"));
+    EXPECT_EQ("true", Eval("m.createPopupMenu();"));
+    EXPECT_EQ("undefined", Eval("m.insertItem(\"x\", \"a\", \"A\");"));  // no integer position
+    EXPECT_EQ("true", Eval("m.insertItem(0, \"a\", \"A\");"));
+    EXPECT_EQ("true", Eval("m.insertItem(0);"));
+    EXPECT_EQ("true", Eval("m.removeItem(0);"));
+    EXPECT_EQ("false", Eval("m.removeItem(5);"));
+    EXPECT_EQ("true", Eval("typeof Menu.onCommand == \"function\";"));
+}
+
+TEST_F(MenuClass, CommandsReachOnCommandWithTheirStrings)
+{
+    ASSERT_EQ("true", Eval("bar.setMenu();"));
+    ASSERT_TRUE(GetMenu(frame()));
+    EXPECT_TRUE(UsesOwnerDrawnMenus(frame()));
+    UINT open = BarItemId(0, 0), open_too = BarItemId(1, 0);
+    EXPECT_NE(open, open_too);  // one command string, two ids
+    EXPECT_TRUE(open >= kFirstMenuCommandId && open <= kLastMenuCommandId);
+    EXPECT_STREQ("open", LookupMenuCommand(open));
+    SendMessageW(frame(), WM_COMMAND, open, 0);
+    SendMessageW(frame(), WM_COMMAND, open_too, 0);
+    SendMessageW(frame(), WM_COMMAND, BarItemId(0, 2), 0);
+    SendMessageW(frame(), WM_COMMAND, kLastMenuCommandId, 0);  // unknown id: nothing
+    EXPECT_EQ("open;open;mute;", Eval("log;"));
+}
+
+TEST_F(MenuClass, UpdateHandlersSetCheckEnableAndCaption)
+{
+    ASSERT_EQ("true", Eval("bar.setMenu();"));
+    HMENU file = GetSubMenu(GetMenu(frame()), 0);
+    UINT mute = BarItemId(0, 2), off = BarItemId(0, 3), rename = BarItemId(0, 4);
+    EnableMenuItem(file, mute, MF_BYCOMMAND | MF_GRAYED);  // the frame's own state
+    SendMessageW(frame(), WM_INITMENUPOPUP, WPARAM(file), 0);
+    UINT state = GetMenuState(file, mute, MF_BYCOMMAND);
+    EXPECT_TRUE(state & MF_CHECKED);
+    EXPECT_TRUE(state & MF_GRAYED);  // only check was set: the enabled state stays
+    EXPECT_TRUE(GetMenuState(file, off, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_EQ(L"Renamed", OwnerDrawnItemText(rename));
+    EXPECT_TRUE(IsOwnerDrawnPopup(file));
+}
+
+TEST_F(MenuClass, AcceleratorsFromItemTextsSendCommands)
+{
+    EXPECT_EQ("undefined", Eval("file.enableAccel = true; file.enableAccel;"));
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    MSG msg = {frame_->GetFlashHwnd(), WM_KEYDOWN, 'O', 0x00180001};
+    bool translated = TranslateMenuAccelerators(&msg);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    MSG plain = {frame_->GetFlashHwnd(), WM_KEYDOWN, 'O', 0x00180001};
+    bool without_control = TranslateMenuAccelerators(&plain);
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+    EXPECT_TRUE(translated);
+    EXPECT_FALSE(without_control);
+    EXPECT_EQ("open;", Eval("log;"));
+
+    Eval("file.enableAccel = false;");
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    EXPECT_FALSE(TranslateMenuAccelerators(&msg));
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+}
+
+TEST_F(MenuClass, LoadReadsMenuResources)
+{
+    EXPECT_EQ("true", Eval("var e = new Menu(); e.load(\"EditMenu\");"));
+    EXPECT_EQ("false", Eval("e.load(\"Missing\");"));  // keeps the loaded menu
+    EXPECT_EQ("false", Eval("e.load(\"BROKEN\");"));
+    EXPECT_EQ("true", Eval("e.setMenu();"));
+    HMENU bar = GetMenu(frame());
+    ASSERT_EQ(2, GetMenuItemCount(bar));
+    HMENU edit = GetSubMenu(bar, 0);
+    ASSERT_EQ(3, GetMenuItemCount(edit));
+    EXPECT_STREQ("copy", LookupMenuCommand(GetMenuItemID(edit, 0)));
+    UINT paste = GetMenuItemID(edit, 2);
+    EXPECT_STREQ("paste", LookupMenuCommand(paste));
+    UINT state = GetMenuState(edit, 2, MF_BYPOSITION);
+    EXPECT_TRUE(state & MF_CHECKED);
+    EXPECT_TRUE(state & MF_GRAYED);
+    EXPECT_EQ(2u, GetMenuDefaultItem(edit, TRUE, GMDI_USEDISABLED));
+
+    // A sub-menu value does not own its menu.
+    EXPECT_EQ("true", Eval("var s = e.getSubMenu(0); s.appendItem(\"more\", \"More\");"));
+    EXPECT_EQ("null", Eval("e.getSubMenu(1);"));
+    Eval("s = null;");
+    ScriptVM* vm = frame_->scripts().interp()->vm;
+    heap_collect(vm, nullptr, vm->sp);  // finalises the sub-menu value
+    EXPECT_TRUE(IsMenu(edit));
+    EXPECT_EQ(4, GetMenuItemCount(edit));
+
+    // A new menu frees the old one, its commands and the window's menu.
+    UINT copy = GetMenuItemID(edit, 0);
+    EXPECT_EQ("true", Eval("e.createMenu();"));
+    EXPECT_FALSE(IsMenu(bar));
+    EXPECT_EQ(nullptr, GetMenu(frame()));
+    EXPECT_EQ(nullptr, LookupMenuCommand(copy));
+}
+
+// Presses keys in the open pop-up from a timer.
+UINT g_keys[3];
+void CALLBACK PressInMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu)) return;
+    KillTimer(nullptr, timer);
+    for (UINT key : g_keys) {
+        if (key == 0) break;
+        if (key == VK_CANCEL) {
+            EndMenu();
+            break;
+        }
+        PostMessageW(menu, WM_KEYDOWN, key, 0);
+    }
+}
+
+TEST_F(MenuClass, ShowAnswersTheChosenCommandWithoutOnCommand)
+{
+    ShowWindow(frame(), SW_SHOW);
+    SetForegroundWindow(frame());
+    std::string chosen;
+    for (int attempt = 0; attempt < 5 && chosen != "open"; attempt++) {
+        g_keys[0] = VK_DOWN, g_keys[1] = VK_RETURN, g_keys[2] = 0;
+        UINT_PTR timer = SetTimer(nullptr, 0, 200, PressInMenu);
+        chosen = Eval("file.show(30, 30);");
+        KillTimer(nullptr, timer);
+    }
+    EXPECT_EQ("open", chosen);
+    EXPECT_EQ("", Eval("log;"));
+
+    g_keys[0] = VK_CANCEL;
+    UINT_PTR timer = SetTimer(nullptr, 0, 200, PressInMenu);
+    EXPECT_EQ("null", Eval("file.show();"));
+    KillTimer(nullptr, timer);
+}
+
+}  // namespace
