@@ -392,3 +392,51 @@ TEST_F(WindowOptions, ExitKeysCloseOnReleaseThroughThePostedMessage)
 }
 
 }  // namespace
+
+namespace {
+
+void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
+// A main window that records the pop-up it tracks and dismisses it.
+class MenuOwner : public classlib::Window {
+public:
+    int popups = 0, sysCommands = 0;
+    UINT lastSysCommand = 0xFFFF;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override
+    {
+        if (msg == WM_INITMENUPOPUP) ++popups;
+        if (msg == WM_ENTERIDLE && wparam == MSGF_MENU) EndMenu();
+        if (msg == WM_SYSCOMMAND) {
+            ++sysCommands;
+            lastSysCommand = UINT(wparam);
+            return 0;
+        }
+        return DefaultHandling(msg, wparam, lparam);
+    }
+};
+
+TEST_F(WindowOptions, RightClickShowsThePlayersMenuAndSwallowsTheClick)
+{
+    MenuOwner owner;
+    classlib::WindowCreateArgs args;
+    args.title = L"menu owner";
+    args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    args.x = 40;
+    args.y = 40;
+    args.width = 200;
+    args.height = 120;
+    ASSERT_TRUE(owner.Create(args));
+    ApplySystemMenuOptions(owner.hwnd(), 0x111, GetMenuItemCount(GetSystemMenu(owner.hwnd(), FALSE)));
+    ProjectSettings& s = ProjectSettingsRecord();
+    s.rBtnClk = 1;
+    UINT_PTR timer = SetTimer(owner.hwnd(), 1, 3000, EndMenuTimer);
+    EXPECT_EQ(0, FilterMouseMessage(owner.hwnd(), &host_, s, WM_RBUTTONDOWN, MK_RBUTTON, 10, 10));
+    KillTimer(owner.hwnd(), timer);
+    EXPECT_GE(owner.popups, 1);
+    EXPECT_EQ(0, owner.sysCommands);  // a dismissed menu sends nothing on
+    owner.Destroy();
+}
+
+}  // namespace
