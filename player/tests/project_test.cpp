@@ -246,3 +246,20 @@ TEST(ProjectFolder, ScriptsAreCompiledOrTakenAsTheyAre)
         EXPECT_NE(std::string::npos, std::string(error.what()).find("error: line 0:")) << error.what();
     }
 }
+
+// Menu files become packed MENUS resources named by their titles.
+TEST(ProjectFolder, MenuFilesBecomeMenuResources)
+{
+    ScratchFolder scratch;
+    const std::string project = scratch.path();
+    MakeDirectory(project + "menus");
+    WriteFileBytes(project + "project.txt", Bytes("identity = Software\\Test\n"));
+    WriteFileBytes(project + "menus" + kPathSeparator + "FileMenu.mnu", Bytes("menu bytes"));
+    WriteFileBytes(project + "menus" + kPathSeparator + "notes.txt", Bytes("not a menu"));
+
+    std::map<std::string, std::vector<uint8_t>> menus;
+    for (const auto& item : BuildProjectFolder(project).resources)
+        if (item.type == "MENUS") menus[item.name] = DecodePackedRecordOrThrow(item.bytes.data(), item.bytes.size());
+    ASSERT_EQ(1u, menus.size());
+    EXPECT_EQ(Bytes("menu bytes"), menus["FileMenu"]);
+}

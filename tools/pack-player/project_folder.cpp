@@ -262,5 +262,9 @@ ProjectBuild BuildProjectFolder(const std::string& folder)
     if (fs::exists(root / "about.bmp")) about = ReadFileBytes(root / "about.bmp");
     std::vector<ArchiveNode> files;
     if (fs::is_directory(root / "files")) files = ArchiveTreeFromFolder((root / "files").u8string());
-    return BuildProject(project, masks, scripts, about, files);
+    ProjectBuild build = BuildProject(project, masks, scripts, about, files);
+    // Menu resources for the Menu object's load, packed as they stand.
+    for (auto& file : FilesWithExtension(root / "menus", ".mnu"))
+        build.resources.push_back({"MENUS", file.first, EncodePackedRecord(file.second)});
+    return build;
 }

@@ -5,6 +5,7 @@
 //                   file title (a compiled .zsc is taken as it is)
 //   masks/*.msk     window-shape masks (a 32-bit length, then RGNDATA)
 //   about.bmp       optional About-box picture
+//   menus/*.mnu     menu resources (type MENUS), named by file title
 //   files/          the tree that becomes the appended archive
 //
 // The names accepted in project.txt are listed in tools/pack-player/README.md.
