@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/corelib/class_support.h"
@@ -55,6 +56,9 @@ std::vector<HACCEL> g_accelerator_list;
 ScriptValue g_on_command = value_null(), g_on_update_item = value_null();
 ScriptVM* g_handler_vm = nullptr;
 ResourceProvider* g_resources = nullptr;
+// The menus Menu values own (made or loaded, not reached through getSubMenu):
+// a parent that goes leaves those appended to it to their own values.
+std::unordered_set<HMENU> g_owned_menus;
 
 // --- Command ids --------------------------------------------------------
 
@@ -82,14 +86,17 @@ void ForgetCommand(uint32_t id)
     g_commands.erase(it);
 }
 
+// Forgets the commands of a menu's items and detaches the sub-menus that
+// other Menu values own, so destroying the menu leaves them alone.
 void ForgetMenuCommands(HMENU menu, int depth = 0)
 {
-    int count = GetMenuItemCount(menu);
-    for (int i = 0; i < count; i++) {
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; i--) {
         MENUITEMINFOW info = MenuItemInfo();
         info.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
         if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info)) continue;
-        if (info.hSubMenu) {
+        if (info.hSubMenu && g_owned_menus.count(info.hSubMenu)) {
+            RemoveMenu(menu, UINT(i), MF_BYPOSITION);
+        } else if (info.hSubMenu) {
             if (depth < kMaxMenuDepth) ForgetMenuCommands(info.hSubMenu, depth + 1);
         } else if (!(info.fType & MFT_SEPARATOR)) {
             ForgetCommand(info.wID);
@@ -171,6 +178,7 @@ void FreeMenu(MenuData* data)
         ForgetMenuCommands(data->menu);
         HWND main = GetMainHwnd();
         if (main && GetMenu(main) == data->menu) SetMenu(main, nullptr);
+        g_owned_menus.erase(data->menu);
         DestroyMenu(data->menu);
     }
     data->menu = nullptr;
@@ -181,6 +189,7 @@ void KeepMenu(MenuData* data, HMENU menu)
 {
     FreeMenu(data);
     data->menu = menu;
+    g_owned_menus.insert(menu);
 }
 
 std::string Ansi(const std::u16string& text)

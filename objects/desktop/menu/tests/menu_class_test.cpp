@@ -147,6 +147,20 @@ TEST_F(MenuClass, CommandsReachOnCommandWithTheirStrings)
     EXPECT_EQ("open;open;mute;", Eval("log;"));
 }
 
+TEST_F(MenuClass, AParentThatGoesLeavesItsSubMenusToTheirOwners)
+{
+    ASSERT_EQ("true", Eval("bar.setMenu();"));
+    HMENU file = GetSubMenu(GetMenu(frame()), 0);
+    UINT open = BarItemId(0, 0);
+    EXPECT_EQ("true", Eval("bar.createMenu();"));
+    EXPECT_EQ(nullptr, GetMenu(frame()));
+    EXPECT_TRUE(IsMenu(file));
+    EXPECT_STREQ("open", LookupMenuCommand(open));
+    SendMessageW(frame(), WM_COMMAND, open, 0);
+    EXPECT_EQ("open;", Eval("log;"));
+    EXPECT_EQ("true", Eval("file.appendItem(\"more\", \"More\");"));
+}
+
 TEST_F(MenuClass, UpdateHandlersSetCheckEnableAndCaption)
 {
     ASSERT_EQ("true", Eval("bar.setMenu();"));
