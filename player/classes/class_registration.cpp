@@ -8,6 +8,7 @@
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
 #include "objects/desktop/structs/struct_class.h"
+#include "objects/desktop/sysinfo/sysinfo_class.h"
 #include "objects/media/directx/directx_class.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/mail/mail_classes.h"
@@ -63,6 +64,7 @@ static const ClassRegistrar kRegistrars[] = {
 #ifdef _WIN32
     Inet_Register,
     IPConfig_Register,
+    SysInfo_Register,
     Socket_Register,
     Menu_Register,
     Application_Register,  // its settings and service objects are not part of this build yet
