@@ -55,6 +55,7 @@ std::unordered_map<uint32_t, MenuCommand> g_commands;
 std::vector<HACCEL> g_accelerator_list;
 ScriptValue g_on_command = value_null(), g_on_update_item = value_null();
 ScriptVM* g_handler_vm = nullptr;
+void* g_handler_class_data = nullptr;  // the class data of that registration
 ResourceProvider* g_resources = nullptr;
 // The menus Menu values own (made or loaded, not reached through getSubMenu):
 // a parent that goes leaves those appended to it to their own values.
@@ -294,8 +295,16 @@ void Menu_mark(ClassDescriptor* cls, void*)
     heap_mark_value(cls->vm, g_on_update_item);
 }
 
+// The interpreter is ending: its icons go, and the handler cells when they
+// are its own.
 void Menu_free_class_data(void* data)
 {
+    if (data == g_handler_class_data) {
+        g_on_command = value_null();
+        g_on_update_item = value_null();
+        g_handler_vm = nullptr;
+        g_handler_class_data = nullptr;
+    }
     vm_free(data);
     ClearCommandMap();
 }
@@ -482,7 +491,7 @@ void Menu_Register(ScriptVM* vm)
     g_on_update_item = value_null();
     g_handler_vm = vm;
     ClassDescriptor* cls = class_define(vm);
-    class_intern_members(vm, cls, kMemberNames, M_COUNT);
+    g_handler_class_data = class_intern_members(vm, cls, kMemberNames, M_COUNT);
     cls->free_class_data = Menu_free_class_data;
     cls->construct = Menu_construct;
     cls->call = Menu_call;

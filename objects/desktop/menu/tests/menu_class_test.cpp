@@ -161,6 +161,17 @@ TEST_F(MenuClass, AParentThatGoesLeavesItsSubMenusToTheirOwners)
     EXPECT_EQ("true", Eval("file.appendItem(\"more\", \"More\");"));
 }
 
+TEST_F(MenuClass, TheEndOfTheInterpreterEmptiesTheCommandMap)
+{
+    ASSERT_EQ("true", Eval("bar.setMenu();"));
+    UINT open = BarItemId(0, 0);
+    frame_->OnFsCommand("Zelph_Quit", "");
+    EXPECT_EQ(nullptr, LookupMenuCommand(open));
+    EXPECT_EQ(nullptr, GetMenu(frame()));  // the bar went with its Menu value
+    SendMessageW(frame(), WM_COMMAND, open, 0);  // nothing left to call
+    EXPECT_EQ("null", Eval("Menu.onCommand;"));  // a new interpreter starts without handlers
+}
+
 TEST_F(MenuClass, UpdateHandlersSetCheckEnableAndCaption)
 {
     ASSERT_EQ("true", Eval("bar.setMenu();"));
