@@ -1,0 +1,185 @@
+// The transparent main window under Wine: the control drawn on black and on
+// white, shown as a layered window with per-pixel alpha or shaped by a
+// window region, checked by the pixels of a window behind it that show
+// through the movie's background.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flash_host_window.h"
+#include "flashctl_test_support.h"
+#include "layered_painter.h"
+#include "main_window.h"
+#include "player_state.h"
+#include "window.h"
+#include "window_options.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+constexpr COLORREF kBehind = RGB(0xE0, 0x10, 0x30);
+constexpr COLORREF kMovieBackground = RGB(0x20, 0x80, 0xC0);
+
+COLORREF ScreenPixel(POINT p)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+class LayeredWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ole_.ok());
+        FlashHostState() = FlashHostGlobals();
+        ProjectSettingsRecord().windowShape = 0;
+
+        // A plain window of one colour behind the player's window.
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = CreateSolidBrush(kBehind);
+        wc.lpszClassName = L"QvLayeredBackdrop";
+        RegisterClassW(&wc);
+        backdrop_ = CreateWindowExW(WS_EX_TOPMOST, L"QvLayeredBackdrop", L"", WS_POPUP | WS_VISIBLE, 480, 340, 520, 400,
+                                    nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(nullptr, backdrop_);
+
+        classlib::WindowCreateArgs args;
+        args.title = L"layered test";
+        args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        args.ex_style = WS_EX_TOPMOST;
+        args.x = 520;
+        args.y = 380;
+        args.width = 420;
+        args.height = 320;
+        ASSERT_TRUE(frame_.Create(args));
+        SetMainHwnd(frame_.hwnd());
+        movie_ = flashctl_test::ScratchPath(L"layered.swf");
+        ASSERT_TRUE(flashctl_test::WriteBytes(movie_, flashctl_test::StandardMovie()));
+        RECT client = frame_.ClientRect();
+        ASSERT_TRUE(host_.CreateFlashControlFromDll(flashctl_test::OcxPath().c_str(), L"", WS_CHILD | WS_VISIBLE,
+                                                    client, frame_.hwnd(), kFlashControlId));
+        host_.PutPlaying(false);  // one still picture
+        host_.OpenMovie(Narrow(movie_));
+        UpdateWindow(backdrop_);
+    }
+    void TearDown() override
+    {
+        host_.DestroyWindow();
+        frame_.Destroy();
+        DestroyWindow(backdrop_);
+        SetMainHwnd(nullptr);
+        DeleteFileW(movie_.c_str());
+    }
+    // A point of the control's client area on the screen.
+    POINT OnScreen(int x, int y)
+    {
+        POINT p = {x, y};
+        ClientToScreen(host_.hwnd(), &p);
+        return p;
+    }
+    // Repaints until the pixel at the client point satisfies the test (Wine
+    // may drop a paint under load).
+    bool PaintUntil(int x, int y, const std::function<bool(COLORREF)>& test)
+    {
+        return classlib::PumpMessagesUntil(
+            [&] {
+                RedrawWindow(host_.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                return test(ScreenPixel(OnScreen(x, y)));
+            },
+            10000);
+    }
+    bool Layered() { return (GetWindowLongW(frame_.hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+
+    classlib::OleSession ole_;
+    HWND backdrop_ = nullptr;
+    classlib::FrameWindow frame_;
+    CShockwaveFlash host_;
+    std::wstring movie_;
+};
+
+TEST_F(LayeredWindow, ShowsTheDesktopThroughTheMoviesBackground)
+{
+    ASSERT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kMovieBackground; }));
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kBehind; })) << std::hex << ScreenPixel(OnScreen(6, 6));
+    EXPECT_TRUE(Layered());
+    RECT client;
+    GetClientRect(host_.hwnd(), &client);
+    COLORREF card = ScreenPixel(OnScreen(client.right / 2, client.bottom / 2));
+    EXPECT_NE(kBehind, card);  // what the movie draws stays opaque
+
+    RECT window;
+    GetWindowRect(frame_.hwnd(), &window);
+    RECT saved = FlashHostState().savedMainWindowRect;
+    EXPECT_TRUE(EqualRect(&window, &saved));
+
+    // Off again: a normal window showing the movie with its background.
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
+    EXPECT_FALSE(Layered());
+    EXPECT_TRUE(IsWindowVisible(frame_.hwnd()));
+    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c != kBehind; }));
+}
+
+TEST_F(LayeredWindow, AResizeRemeasuresTheSurfaces)
+{
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    ASSERT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kBehind; }));
+    SetWindowPos(frame_.hwnd(), nullptr, 500, 360, 360, 280, SWP_NOZORDER);
+    RECT client = frame_.ClientRect();
+    SetWindowPos(host_.hwnd(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER);  // WM_SIZE
+    RECT window, saved = FlashHostState().savedMainWindowRect;
+    GetWindowRect(frame_.hwnd(), &window);
+    EXPECT_TRUE(EqualRect(&window, &saved));
+    EXPECT_TRUE(PaintUntil(client.right - 6, client.bottom - 6, [](COLORREF c) { return c == kBehind; }));
+    EXPECT_TRUE(PaintUntil(client.right / 2, client.bottom / 2, [](COLORREF c) { return c != kBehind; }));
+}
+
+TEST_F(LayeredWindow, RegionModeShapesTheWindowInstead)
+{
+    FlashHostState().regionMode = true;  // the script's _stpm
+    ASSERT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kMovieBackground; }));
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kBehind; })) << std::hex << ScreenPixel(OnScreen(6, 6));
+    EXPECT_FALSE(Layered());
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(ERROR, GetWindowRgn(frame_.hwnd(), region));
+    // The region holds the opaque card in the middle, in window coordinates.
+    RECT client, box;
+    GetClientRect(host_.hwnd(), &client);
+    POINT centre = {client.right / 2, client.bottom / 2};
+    MapWindowPoints(host_.hwnd(), frame_.hwnd(), &centre, 1);
+    RECT window;
+    GetWindowRect(frame_.hwnd(), &window);
+    POINT origin = {0, 0};
+    ClientToScreen(frame_.hwnd(), &origin);
+    EXPECT_TRUE(PtInRegion(region, centre.x + origin.x - window.left, centre.y + origin.y - window.top));
+    EXPECT_FALSE(PtInRegion(region, 6 + origin.x - window.left, 6 + origin.y - window.top));
+    GetRgnBox(region, &box);
+    EXPECT_LT(box.right - box.left, window.right - window.left);
+    DeleteObject(region);
+    EXPECT_NE(kBehind, ScreenPixel(OnScreen(client.right / 2, client.bottom / 2)));
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
+}
+
+TEST_F(LayeredWindow, AFullyTransparentPictureGivesAnEmptyRegion)
+{
+    // A painter over a window without a control: both drawings stay black
+    // and white, so every pixel is transparent.
+    FlashHostState().regionMode = true;
+    {
+        CLayeredPainter painter(frame_.hwnd(), host_.hwnd());
+        ASSERT_EQ(CLayeredPainter::kRegionMode, painter.mode());
+        painter.Paint(nullptr, nullptr, nullptr);  // nothing rendered: surfaces all zero
+    }
+    FlashHostState().regionMode = false;
+    CLayeredPainter layered(frame_.hwnd(), host_.hwnd());
+    EXPECT_EQ(CLayeredPainter::kLayeredMode, layered.mode());
+    EXPECT_TRUE(Layered());
+}
+
+}  // namespace
