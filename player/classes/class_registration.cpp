@@ -4,6 +4,7 @@
 #include "objects/desktop/dialogs/font_object_class.h"
 #include "objects/desktop/dll/dll_class.h"
 #include "objects/desktop/encryption/encryption_class.h"
+#include "objects/desktop/flashplayer/flash_player_class.h"
 #include "objects/desktop/registry/registry_classes.h"
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
@@ -57,6 +58,7 @@ static const ClassRegistrar kRegistrars[] = {
     Dialogs_Register,
 #endif
     FontObject_Register,
+    FlashPlayer_Register,
     UriGlobals_Register,  // with the application-level global functions
     Mail_Register,
     SendMail_Register,
