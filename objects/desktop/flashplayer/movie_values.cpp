@@ -28,6 +28,14 @@ int32_t trunc32(double value)
     return int32_t(value);
 }
 
+// Rounds a result to double precision, so x87 builds keep no extra bits
+// between steps and every build truncates the same values.
+double rounded(double value)
+{
+    volatile double stored = value;
+    return stored;
+}
+
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int32_t clamp32(long long value)
@@ -144,17 +152,19 @@ bool MovieToWindow(double x_min, double x_max, double y_min, double y_max, int s
         y0 = trunc32((ch - sh) * 0.5);
         break;
     default: {  // show all (0) and no border (1)
-        double s = scale_mode == 1 ? std::max(cw / sw, ch / sh) : std::min(cw / sw, ch / sh);
-        width = double(trunc32(sw * s));
-        height = double(trunc32(sh * s));
+        double sx = rounded(cw / sw), sy = rounded(ch / sh);
+        double s = scale_mode == 1 ? std::max(sx, sy) : std::min(sx, sy);
+        width = double(trunc32(rounded(sw * s)));
+        height = double(trunc32(rounded(sh * s)));
         x0 = trunc32((cw - width) * 0.5);
         y0 = trunc32((ch - height) * 0.5);
         break;
     }
     }
-    out->left = clamp32((long long)trunc32(width / sw * x_min) + x0);
-    out->right = clamp32((long long)trunc32(width / sw * x_max) + x0);
-    out->top = clamp32((long long)trunc32(height / sh * y_min) + y0);
-    out->bottom = clamp32((long long)trunc32(height / sh * y_max) + y0);
+    double fx = rounded(width / sw), fy = rounded(height / sh);
+    out->left = clamp32((long long)trunc32(rounded(fx * x_min)) + x0);
+    out->right = clamp32((long long)trunc32(rounded(fx * x_max)) + x0);
+    out->top = clamp32((long long)trunc32(rounded(fy * y_min)) + y0);
+    out->bottom = clamp32((long long)trunc32(rounded(fy * y_max)) + y0);
     return true;
 }
