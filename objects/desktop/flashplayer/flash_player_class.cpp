@@ -205,10 +205,12 @@ void get_movie_array(ScriptVM* vm, const std::u16string& name, ScriptValue* resu
             TemporaryRoots roots(vm);
             array_new(result, vm, 0);
             roots.add(result);
+            ScriptValue value = value_undefined();
+            roots.add(&value);
             for (int32_t i = 0; i < n; ++i) {
                 std::u16string element;
                 if (!get_variable(name + u"." + ascii_units(std::to_string(i)), &element)) continue;
-                ScriptValue value = movie_value(vm, element);
+                value = movie_value(vm, element);
                 if (value.tag != TagUndefined) array_add_element(vm, *result, value, uint64_t(i));
             }
             result->u.a->length = uint64_t(n);
@@ -220,8 +222,9 @@ void get_movie_array(ScriptVM* vm, const std::u16string& name, ScriptValue* resu
     TemporaryRoots roots(vm);
     array_new(result, vm, 0);
     roots.add(result);
+    ScriptValue piece = value_undefined();
+    roots.add(&piece);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        ScriptValue piece;
         set_units(vm, &piece, pieces[i]);
         array_add_element(vm, *result, piece, i);
     }
@@ -260,11 +263,12 @@ void get_object(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     TemporaryRoots roots(vm);
     *result = value_object(object_new(vm));
     roots.add(result);
+    ScriptValue key = value_undefined(), value = value_undefined();
+    roots.add(&key);
+    roots.add(&value);
     for (const std::u16string& property : properties) {
         std::u16string text;
         if (!get_variable(name + u"." + property, &text)) continue;
-        ScriptValue key, value;
-        roots.add(&key);
         set_units(vm, &key, property);
         set_units(vm, &value, text);
         object_put_by_key(vm, result->u.o, key, value);
