@@ -108,6 +108,7 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
     RemovePropW(hwnd, kObjectProperty);
     self->hwnd_ = nullptr;
     self->original_proc_ = nullptr;
+    self->PostNcDestroy();
   }
   return result;
 }

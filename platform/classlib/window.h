@@ -58,6 +58,10 @@ class Window {
   // Every message comes here first; the default is the system's handling.
   virtual LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT DefaultHandling(UINT msg, WPARAM wparam, LPARAM lparam);
+  // Called last, after the window's final message (WM_NCDESTROY) has been
+  // handled and the object forgotten: an object that owns itself may delete
+  // itself here.
+  virtual void PostNcDestroy() {}
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

@@ -28,6 +28,7 @@
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
 #include "objects/media/socket/socket_class.h"
+#include "player/shell/splash_classes.h"
 #endif
 
 // The fixed order. Every class keeps its place relative to the others; a
@@ -70,6 +71,8 @@ static const ClassRegistrar kRegistrars[] = {
     Socket_Register,
     Menu_Register,
     Application_Register,  // its settings and service objects are not part of this build yet
+    SplashWnd_Register,
+    Splash2_Register,
 #endif
     Image_Register,
 #ifdef _WIN32
