@@ -7,6 +7,7 @@
 #include <commdlg.h>
 
 #include "archive_writer.h"
+#include "cabinet_writer_win32.h"
 #include "dll_instance.h"
 #include "flash_control.h"
 #include "flash_provisioning.h"
@@ -143,6 +144,48 @@ TEST_F(Provisioning, WithoutUsableInstallerTheRegisteredControlIsUsed)
         EXPECT_EQ("", bootstrap.ControlPath(resources_, ProgramWith(c.installer)));
         EXPECT_TRUE(bootstrap.resolved());
     }
+    EXPECT_TRUE(InstallerLog().empty());
+}
+
+TEST_F(Provisioning, CabinetGivesItsMemberEndingWithOcx)
+{
+    std::string control = Narrow(flashctl_test::OcxPath());
+    std::string readme = scratch_.path() + "readme.txt";
+    ASSERT_TRUE(WriteFileBytes(readme, Bytes("read me")));
+    std::string cabinet = scratch_.path() + "flash.cab";
+    ASSERT_TRUE(WriteTestCabinet(cabinet, {{readme, "readme.txt"},
+                                           {readme, "flash.ocx.txt"},  // ".ocx" not at the end
+                                           {readme, "FLASH.OCX"},      // letter case counts
+                                           {control, "Flash9.ocx"}}));
+    std::string target = scratch_.path() + "control.tmp";
+    ASSERT_TRUE(ExtractCabinetOcx(cabinet, target));
+    EXPECT_EQ(control_, ReadFileBytes(target));
+    EXPECT_EQ(DWORD(FILE_ATTRIBUTE_ARCHIVE), GetFileAttributesA(target.c_str()) & 0x27);
+
+    std::string not_cabinet = scratch_.path() + "not.cab";
+    ASSERT_TRUE(WriteFileBytes(not_cabinet, Bytes("MSCF but not really")));
+    EXPECT_FALSE(ExtractCabinetOcx(not_cabinet, scratch_.path() + "other.tmp"));
+}
+
+TEST_F(Provisioning, InstallerWithCabinetResourceGivesTheControl)
+{
+    std::string cabinet = scratch_.path() + "flash.cab";
+    ASSERT_TRUE(WriteTestCabinet(cabinet, {{Narrow(flashctl_test::OcxPath()), "flash.ocx"}}));
+    std::vector<uint8_t> cabinet_bytes = ReadFileBytes(cabinet);
+    std::string installer = scratch_.path() + "installer.exe";
+    ASSERT_TRUE(WriteFileBytes(installer, stub_));
+    HANDLE update = BeginUpdateResourceA(installer.c_str(), FALSE);
+    ASSERT_NE(nullptr, update);
+    ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(10), "CABINET", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                cabinet_bytes.data(), DWORD(cabinet_bytes.size())));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+
+    std::string program = ProgramWith(ReadFileBytes(installer));
+    FlashBootstrap bootstrap;
+    std::string path = bootstrap.ControlPath(resources_, program);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(control_, ReadFileBytes(path));
+    EXPECT_TRUE(bootstrap.delete_at_exit());
     EXPECT_TRUE(InstallerLog().empty());
 }
 
