@@ -190,6 +190,7 @@ void KeepMenu(MenuData* data, HMENU menu)
 {
     FreeMenu(data);
     data->menu = menu;
+    data->submenu = 0;  // a sub-menu value that makes a menu of its own owns it
     g_owned_menus.insert(menu);
 }
 
