@@ -25,6 +25,7 @@
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/pconn/pconn_class.h"
 #include "objects/desktop/scripthost/scripthost_class.h"
+#include "objects/desktop/window/window_object.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
 #include "objects/media/socket/socket_class.h"
@@ -61,6 +62,9 @@ static const ClassRegistrar kRegistrars[] = {
     FontObject_Register,
     FlashPlayer_Register,
     UriGlobals_Register,  // with the application-level global functions
+#ifdef _WIN32
+    Window_Register,
+#endif
     Mail_Register,
     SendMail_Register,
     RecvMail_Register,
