@@ -13,6 +13,7 @@
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
 #include "engine/vm/object.h"
+#include "objects/desktop/flashplayer/flash_player_host.h"
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/window/window_object.h"
 #include "objects/desktop/window/window_rules.h"
@@ -599,6 +600,35 @@ void Window_free_class_data(void* data)
     vm_free(class_data);
 }
 
+// What the FlashPlayer object needs of Window values: the main Flash
+// window's value and its right-click handler (cell 6, no property of its own).
+void flash_wrap(ScriptVM* vm, uintptr_t hwnd, ScriptValue* out) { Window_Wrap(vm, out, reinterpret_cast<HWND>(hwnd)); }
+
+WindowRecord* record_of_value(const ScriptValue& value)
+{
+    if (value.tag != TagHostObject || !value.u.h->instance || !value.u.h->descriptor ||
+        value.u.h->descriptor->method != Window_method)
+        return nullptr;
+    WindowRecord* record = *static_cast<WindowRecord**>(value.u.h->instance);
+    return record && !record->destroyed ? record : nullptr;
+}
+
+uintptr_t flash_handle_of(const ScriptValue& value)
+{
+    WindowRecord* record = record_of_value(value);
+    return record ? record->window : 0;
+}
+
+void flash_set_right_click_handler(ScriptVM* vm, const ScriptValue& window, const ScriptValue& handler)
+{
+    WindowRecord* record = record_of_value(window);
+    if (!record) return;
+    claim_record(record, vm);
+    window_record_set_handler(record, kOnRightClick, handler.tag == TagFunction ? handler : value_undefined());
+}
+
+const FlashWindowServices kFlashWindowServices = {flash_wrap, flash_handle_of, flash_set_right_click_handler};
+
 }  // namespace
 
 WindowRecord* Window_Wrap(ScriptVM* vm, ScriptValue* out, HWND window)
@@ -739,6 +769,7 @@ void Window_Register(ScriptVM* vm)
     cls->property = Window_property;
     cls->destroy = Window_delete;
     class_bind_global(vm, cls, "Window");
+    FlashPlayer_SetWindowServices(&kFlashWindowServices);
 
     const std::pair<const char*, int64_t> constants[] = {
         {"$AW_SLIDE", AW_SLIDE},           {"$AW_ACTIVATE", AW_ACTIVATE},

@@ -273,6 +273,7 @@ TEST_F(FlashPlayerClass, MovieToWindowAndMovieInfo)
 TEST_F(FlashPlayerClass, WindowNeedsTheWindowClass)
 {
     control.window = 0x1234;
+    FlashPlayer_SetWindowServices(nullptr);  // the Window class gives its own where it is built in
     EXPECT_EQ("null\n", run("trace(FlashPlayer.window); FlashPlayer.onContextMenu = function() {};"));
 
     static int wraps = 0;

@@ -90,6 +90,18 @@ protected:
     int runs_ = 0;
 };
 
+TEST_F(FlashPlayerInFrame, ContextMenuHandlerTakesTheFlashWindowsRightClicks)
+{
+    std::string handle = Run("var clicks = 0; FlashPlayer.onContextMenu = function() { clicks++; };"
+                             "'' + FlashPlayer.window.handle;");
+    HWND flash = reinterpret_cast<HWND>(uintptr_t(std::stoull(handle)));
+    ASSERT_TRUE(IsWindow(flash)) << handle;
+    // Both messages reach the handler and stop there (no control menu).
+    SendMessageW(flash, WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    SendMessageW(flash, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(flash), MAKELPARAM(110, 110));
+    EXPECT_EQ("2 true", Run("'' + clicks + ' ' + (FlashPlayer.window.handle == " + handle + ");"));
+}
+
 TEST_F(FlashPlayerInFrame, BindingPullsAndPushesThroughTheControl)
 {
     EXPECT_EQ("number 12 number 1.5 string True | 20",
