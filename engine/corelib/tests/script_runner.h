@@ -1,14 +1,17 @@
-// Runs Zelph Script source in a fresh interpreter with the core library and
-// gives the value of its last expression as text, for tables of cases.
+// Runs Zelph Script source in a fresh interpreter with the core library (and
+// any further registrars a host-class test names) and gives the value of its
+// last expression as text, for tables of cases.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/compiler/compiler.h"
+#include "engine/corelib/corelib.h"
 #include "engine/corelib/tests/test_text.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
+#include "engine/vm/gc.h"
 #include "engine/vm/module.h"
 #include "engine/vm/vm.h"
 
@@ -19,7 +22,16 @@ struct ScriptCase {
 
 class ScriptRunner {
 public:
-    ScriptRunner() : vm(vm_create(kVmDefaultStackCells, 2, 0, 0)) { vm_set_trace_sink(vm, capture, &trace); }
+    // The core library, then the extra registrars in the order given.
+    explicit ScriptRunner(const std::vector<ClassRegistrar>& extra = {})
+    {
+        ClassRegistrarList core = corelib_registrars();
+        registrars_.assign(core.registrars, core.registrars + core.count);
+        registrars_.insert(registrars_.end(), extra.begin(), extra.end());
+        list_ = ClassRegistrarList{registrars_.data(), registrars_.size()};
+        vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list_);
+        vm_set_trace_sink(vm, capture, &trace);
+    }
     ~ScriptRunner() { vm_destroy(vm); }
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
@@ -36,31 +48,45 @@ public:
         if (!module_run(vm, script)) {
             out = std::string("runtime: ") + vm->message;
         } else {
-            vm_host_entry(vm, false, true, [&] {
+            host([&] {
                 ScriptValue text;
                 value_to_string(vm, vm->result, &text);
                 out = A(std::u16string(text.u.s->text ? text.u.s->text : u"", text.u.s->length));
-                return 1;
             });
         }
         module_free(script);
         return out;
     }
 
+    // Runs work that makes values inside the engine.
+    template <class Work>
+    void host(Work&& work)
+    {
+        vm_host_entry(vm, false, true, [&] {
+            work();
+            return 1;
+        });
+    }
+
+    void collect() { heap_collect(vm, nullptr, vm->sp); }
+
     ScriptVM* vm;
     std::vector<std::string> trace;
 
 private:
+    std::vector<ClassRegistrar> registrars_;
+    ClassRegistrarList list_;
     static void capture(void* user, const char* text) { static_cast<std::vector<std::string>*>(user)->push_back(text); }
 };
 
-// Runs every case in a fresh interpreter.
-inline void expect_cases(const ScriptCase* cases, size_t count)
+// Runs every case in a fresh interpreter of the given runner.
+template <class Runner = ScriptRunner>
+void expect_cases(const ScriptCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        ScriptRunner runner;
+        Runner runner;
         EXPECT_EQ(runner.run(cases[i].source), cases[i].expected) << cases[i].source;
     }
 }
-template <size_t N>
-void expect_cases(const ScriptCase (&cases)[N]) { expect_cases(cases, N); }
+template <class Runner = ScriptRunner, size_t N>
+void expect_cases(const ScriptCase (&cases)[N]) { expect_cases<Runner>(cases, N); }

@@ -8,7 +8,7 @@ namespace {
 
 TEST(RegValueClass, NewValueAndProperties)
 {
-    expect_cases({
+    expect_cases<RegistryScript>({
         {"var v = new RegValue(); v.type + ':' + v.name + ':' + v.data", "1:undefined:undefined"},
         {"new RegValue().toString() + ' ' + RegValue.toString()", "[object RegValue] [object RegValue]"},
         {"var v = new RegValue(); v.name = 'n'; v.name = 5; v.name", "n"},
@@ -23,7 +23,7 @@ TEST(RegValueClass, NewValueAndProperties)
 
 TEST(RegValueClass, DataByType)
 {
-    expect_cases({
+    expect_cases<RegistryScript>({
         // Strings: up to the first NUL, or every byte for the binary types.
         {"var v = new RegValue(); v.data = 'hello'; v.data", "hello"},
         {"var v = new RegValue(); v.data = String.fromCharCode(97, 0, 98); v.data", "a"},
@@ -57,7 +57,7 @@ TEST(RegValueClass, DataByType)
 
 TEST(RegValueClass, ArraysAndMultiStrings)
 {
-    expect_cases({
+    expect_cases<RegistryScript>({
         {"var v = new RegValue(); v.type = 7; v.data = ['one', 'two']; v.data.length + ':' + v.data", "2:one,two"},
         {"var v = new RegValue(); v.type = 7; v.data = ['', 'x']; typeof v.data", "undefined"},
         {"var v = new RegValue(); v.type = 7; v.data = []; typeof v.data", "undefined"},
