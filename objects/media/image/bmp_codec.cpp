@@ -72,21 +72,28 @@ void ConvertBitfieldRow(const uint8_t* row, uint8_t* out, uint32_t red_mask, uin
     }
 }
 
-bool DecodeBmpRle8(const uint8_t* data, size_t size, uint8_t* block, size_t row_size, int height)
+// The 8- and 4-bit run-length forms share their escape codes; they differ in
+// how a run or an absolute stretch becomes pixels.
+static bool decode_bmp_rle(const uint8_t* data, size_t size, uint8_t* block, size_t row_size, int height, int bits)
 {
     size_t block_size = row_size * size_t(height);
     int64_t x = 0, y = 0;
     size_t i = 0;
     auto put = [&](int64_t px, uint8_t v) {
+        if (bits == 4) {
+            put_nibble(block, block_size, row_size, px, y, v);
+            return;
+        }
         uint64_t at = uint64_t(y) * row_size + uint64_t(px);
         if (px >= 0 && y >= 0 && at < block_size) block[at] = v;
     };
+    auto nibble = [](uint8_t v, size_t k) { return uint8_t(k % 2 ? v & 0x0F : v >> 4); };
     while (i < size) {
         uint8_t count = data[i++];
         if (count) {
             if (i >= size) return false;
             uint8_t value = data[i++];
-            for (int k = 0; k < count; ++k) put(x + k, value);
+            for (size_t k = 0; k < count; ++k) put(x + int64_t(k), bits == 4 ? nibble(value, k) : value);
             x += count;
             continue;
         }
@@ -103,57 +110,29 @@ bool DecodeBmpRle8(const uint8_t* data, size_t size, uint8_t* block, size_t row_
             y += data[i + 1];
             i += 2;
         } else {
-            size_t n = code, padded = n + (n & 1);
-            if (size - i < n) return false;
-            uint64_t at = uint64_t(y) * row_size + uint64_t(x);
-            if (at + n <= block_size) std::memcpy(block + at, data + i, n);
-            x += n;
+            size_t n = code, bytes = bits == 4 ? (n + 1) / 2 : n, padded = bytes + (bytes & 1);
+            if (size - i < bytes) return false;
+            if (bits == 4) {
+                for (size_t k = 0; k < n; ++k) put(x + int64_t(k), nibble(data[i + k / 2], k));
+            } else {
+                uint64_t at = uint64_t(y) * row_size + uint64_t(x);
+                if (at + n <= block_size) std::memcpy(block + at, data + i, n);  // a stretch past the end is dropped whole
+            }
+            x += int64_t(n);
             i += padded < size - i ? padded : size - i;
         }
     }
     return true;
 }
 
+bool DecodeBmpRle8(const uint8_t* data, size_t size, uint8_t* block, size_t row_size, int height)
+{
+    return decode_bmp_rle(data, size, block, row_size, height, 8);
+}
+
 bool DecodeBmpRle4(const uint8_t* data, size_t size, uint8_t* block, size_t row_size, int height)
 {
-    size_t block_size = row_size * size_t(height);
-    int64_t x = 0, y = 0;
-    size_t i = 0;
-    while (i < size) {
-        uint8_t count = data[i++];
-        if (count) {
-            if (i >= size) return false;
-            uint8_t value = data[i++];
-            for (int k = 0; k < count; ++k)
-                put_nibble(block, block_size, row_size, x + k, y, uint8_t(k % 2 ? value & 0x0F : value >> 4));
-            x += count;
-            continue;
-        }
-        if (i >= size) return false;
-        uint8_t code = data[i++];
-        if (code == 0) {
-            ++y;
-            x = 0;
-        } else if (code == 1) {
-            return true;
-        } else if (code == 2) {
-            if (size - i < 2) return false;
-            x += data[i];
-            y += data[i + 1];
-            i += 2;
-        } else {
-            size_t bytes = (size_t(code) + 1) / 2;
-            size_t padded = bytes + (bytes & 1);
-            if (size - i < bytes) return false;
-            for (int k = 0; k < code; ++k) {
-                uint8_t v = data[i + k / 2];
-                put_nibble(block, block_size, row_size, x + k, y, uint8_t(k % 2 ? v & 0x0F : v >> 4));
-            }
-            x += code;
-            i += padded < size - i ? padded : size - i;
-        }
-    }
-    return true;
+    return decode_bmp_rle(data, size, block, row_size, height, 4);
 }
 
 int ReadBmpData(const uint8_t* data, size_t size, void** header, void** bits)
