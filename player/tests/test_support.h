@@ -1,9 +1,12 @@
 // Shared helpers of the player's tests: a scratch folder and file helpers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "file_system.h"
@@ -47,3 +50,15 @@ inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
 }
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+// Polls until done answers true or the time runs out; for work another
+// process does (no message loop of our own).
+inline bool WaitUntil(const std::function<bool()>& done, int timeout_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}

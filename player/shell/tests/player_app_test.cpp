@@ -19,19 +19,6 @@
 
 namespace {
 
-std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-// Waits without a message loop of our own (the player is another process).
-bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeout_ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 struct FoundWindow {
     DWORD process;
     HWND window;
@@ -67,7 +54,7 @@ protected:
         for (const char* sub : {"", "scripts", "files", "files\\movies", "tmp"}) MakeDirectory(project + sub);
         MakeDirectory(root_ + "tmp");
         WriteFileBytes(project + "project.txt",
-                       Text("identity = Quorvan Tests/Player\n"
+                       Bytes("identity = Quorvan Tests/Player\n"
                             "startMovie = movies\\start.swf\n"
                             "caption = Player test\n"
                             "borderStyle = 0x100\n"
@@ -76,9 +63,9 @@ protected:
                             "pos = 9\nx = 40\ny = 50\n"
                             "behaviourFlags = 1\n"));
         // The control file beside the program, as a script names it.
-        WriteFileBytes(project + "scripts\\_GetFlashPlayer.zss", Text("\"flashctl.ocx\";\n"));
+        WriteFileBytes(project + "scripts\\_GetFlashPlayer.zss", Bytes("\"flashctl.ocx\";\n"));
         auto marker = [](const char* name) {
-            return Text(std::string("var f = new FileStream(\"") + name + "\", \"w\");\nf.put(0x41);\nf.close();\n");
+            return Bytes(std::string("var f = new FileStream(\"") + name + "\", \"w\");\nf.put(0x41);\nf.close();\n");
         };
         WriteFileBytes(project + "scripts\\Hello.zss", marker("ran_hello.txt"));
         WriteFileBytes(project + "scripts\\Later.zss", marker("ran_later.txt"));

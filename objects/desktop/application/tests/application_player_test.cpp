@@ -17,18 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-bool WaitUntil(const std::function<bool()>& done, DWORD timeout_ms)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeout_ms) return false;
-        Sleep(50);
-    }
-    return true;
-}
-
 std::vector<uint8_t> Movie(uint32_t background)
 {
     swf::Writer movie;
