@@ -32,6 +32,12 @@ public:
         vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list_);
         vm_set_trace_sink(vm, capture, &trace);
     }
+    // Exactly the classes of a whole registration list (a player's).
+    explicit ScriptRunner(ClassRegistrarList list) : list_(list)
+    {
+        vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list_);
+        vm_set_trace_sink(vm, capture, &trace);
+    }
     ~ScriptRunner() { vm_destroy(vm); }
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;

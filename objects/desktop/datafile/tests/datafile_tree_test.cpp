@@ -4,47 +4,15 @@
 
 #include <utility>
 
-#include "engine/compiler/compiler.h"
-#include "engine/corelib/corelib.h"
-#include "engine/corelib/tests/test_text.h"
-#include "engine/vm/convert.h"
-#include "engine/vm/error.h"
-#include "engine/vm/module.h"
+#include "engine/corelib/tests/script_runner.h"
 #include "objects/desktop/datafile/datafile_tree.h"
 #include "objects/desktop/datafile/tests/memory_profile.h"
 
 namespace {
 
 // One interpreter with the core library.
-class Interpreter {
+class Interpreter : public ScriptRunner {
 public:
-    Interpreter() { vm = vm_create(kVmDefaultStackCells, 2, 0, 0); }
-    ~Interpreter() { vm_destroy(vm); }
-    Interpreter(const Interpreter&) = delete;
-    Interpreter& operator=(const Interpreter&) = delete;
-
-    // The string form of the last expression's value, or the failure.
-    std::string run(const std::string& source)
-    {
-        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
-        if (!image) return std::string("compile: ") + vm->message;
-        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
-        engine_stream_close(image);
-        std::string out;
-        if (!module_run(vm, script)) {
-            out = std::string("runtime: ") + vm->message;
-        } else {
-            vm_host_entry(vm, false, true, [&] {
-                ScriptValue text;
-                value_to_string(vm, vm->result, &text);
-                out = A(std::u16string(text.u.s->text ? text.u.s->text : u"", text.u.s->length));
-                return 1;
-            });
-        }
-        module_free(script);
-        return out;
-    }
-
     void save(MemoryProfile& profile, const std::vector<std::string>& names)
     {
         ASSERT_EQ(1, vm_host_entry(vm, true, true, [&] {
@@ -60,8 +28,6 @@ public:
             return 1;
         }));
     }
-
-    ScriptVM* vm;
 };
 
 // Saves the names after running setup, then answers the file's text.

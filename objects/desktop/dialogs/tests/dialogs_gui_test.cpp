@@ -13,11 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/compiler/compiler.h"
-#include "engine/corelib/tests/test_text.h"
-#include "engine/vm/convert.h"
+#include "engine/corelib/tests/script_runner.h"
 #include "engine/vm/error.h"
-#include "engine/vm/module.h"
 #include "engine/vm/vm.h"
 #include "objects/desktop/dialogs/font_object_native.h"
 #include "player/classes/class_registration.h"
@@ -30,41 +27,9 @@ constexpr DWORD kDialogWait = 20000;  // ms a driver waits for a dialog
 
 // ---- the script side -----------------------------------------------------------------
 
-class DialogScript {
+class DialogScript : public ScriptRunner {
 public:
-    DialogScript()
-    {
-        static const ClassRegistrarList list = player_class_registrars();
-        vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list);
-    }
-    ~DialogScript() { vm_destroy(vm); }
-    DialogScript(const DialogScript&) = delete;
-    DialogScript& operator=(const DialogScript&) = delete;
-
-    // The value of the script's last expression as text.
-    std::string run(const std::string& source)
-    {
-        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
-        if (!image) return std::string("compile: ") + vm->message;
-        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
-        engine_stream_close(image);
-        if (!script) return "load failed";
-        std::string out;
-        if (!module_run(vm, script)) {
-            out = std::string("runtime: ") + vm->message;
-        } else {
-            vm_host_entry(vm, false, true, [&] {
-                ScriptValue text;
-                value_to_string(vm, vm->result, &text);
-                out = A(std::u16string(text.u.s->text ? text.u.s->text : u"", text.u.s->length));
-                return 1;
-            });
-        }
-        module_free(script);
-        return out;
-    }
-
-    ScriptVM* vm;
+    DialogScript() : ScriptRunner(player_class_registrars()) {}
 };
 
 // A script string literal of a path.
