@@ -5,6 +5,7 @@
 //   quiz_probe settext CLASS TEXT   sets the text of the first such child
 //   quiz_probe dismiss         presses OK (or Cancel) of every dialog box
 //   quiz_probe cancel          presses Cancel of every dialog box
+//   quiz_probe press TEXT      clicks the first visible child window with TEXT
 //   quiz_probe close TITLE     asks the top-level window with TITLE to close
 //   quiz_probe kill TITLE      ends the process of every window with TITLE
 // Output is UTF-8, one window a line: kind, class, text, left, top, right,
@@ -85,6 +86,20 @@ BOOL CALLBACK find_in_top(HWND hwnd, LPARAM param) {
   return reinterpret_cast<Search*>(param)->found == nullptr;
 }
 
+BOOL CALLBACK find_text(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (IsWindowVisible(hwnd) && window_text(hwnd) == search->cls) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK find_text_in_top(HWND hwnd, LPARAM param) {
+  if (IsWindowVisible(hwnd)) EnumChildWindows(hwnd, find_text, param);
+  return reinterpret_cast<Search*>(param)->found == nullptr;
+}
+
 BOOL CALLBACK dismiss_dialog(HWND hwnd, LPARAM cancel) {
   if (IsWindowVisible(hwnd) && class_name(hwnd) == L"#32770") {
     WORD id = GetDlgItem(hwnd, IDOK) && !cancel ? IDOK : IDCANCEL;
@@ -112,6 +127,20 @@ int main() {
     EnumWindows(dismiss_dialog, 0);
   } else if (command == L"cancel") {
     EnumWindows(dismiss_dialog, 1);
+  } else if (command == L"press" && argc > 2) {
+    Search search{argv[2]};
+    EnumWindows(find_text_in_top, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return 1;
+    HWND target = search.found;
+    if (lstrcmpiW(class_name(target).c_str(), L"Button") == 0) {
+      // The notification a push button sends its parent when clicked.
+      PostMessageW(GetParent(target), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(target));
+    } else {
+      // A form control clicks on a button press and release inside it.
+      PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageW(target, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
   } else if (command == L"close" && argc > 2) {
     HWND hwnd = FindWindowW(nullptr, argv[2]);
     if (!hwnd) return 1;
