@@ -38,29 +38,48 @@ public:
         vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list_);
         vm_set_trace_sink(vm, capture, &trace);
     }
-    ~ScriptRunner() { vm_destroy(vm); }
+    ~ScriptRunner()
+    {
+        for (RootNode* node : roots_) vm_root_remove(vm, node);
+        vm_destroy(vm);
+    }
     ScriptRunner(const ScriptRunner&) = delete;
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
-    // "compile: ..." or "runtime: ..." with the message when it fails.
+    // The result's text; "compile: ..." or "runtime: ..." with the message
+    // when it fails.
     std::string run(const std::string& source)
     {
-        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
-        if (!image) return std::string("compile: ") + vm->message;
-        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
-        engine_stream_close(image);
-        if (!script) return "load failed";
         std::string out;
-        if (!module_run(vm, script)) {
-            out = std::string("runtime: ") + vm->message;
-        } else {
-            host([&] {
-                ScriptValue text;
-                value_to_string(vm, vm->result, &text);
-                out = A(std::u16string(text.u.s->text ? text.u.s->text : u"", text.u.s->length));
-            });
-        }
-        module_free(script);
+        execute(source, &out, [&] { out = text(vm->result); });
+        return out;
+    }
+
+    // The value of the source's last expression, kept alive while the runner
+    // lives; undefined when the source does not compile or run.
+    ScriptValue evaluate(const std::string& source)
+    {
+        ScriptValue result = value_undefined();
+        std::string failure;
+        execute(source, &failure, [&] { result = keep(vm->result); });
+        return result;
+    }
+
+    ScriptValue keep(const ScriptValue& value)
+    {
+        roots_.push_back(vm_root_add(vm, value));
+        return value;
+    }
+
+    // A value's string form; non-ASCII units as \uXXXX.
+    std::string text(const ScriptValue& value)
+    {
+        std::string out;
+        host([&] {
+            ScriptValue s;
+            value_to_string(vm, value, &s);
+            out = A(std::u16string(s.u.s->text ? s.u.s->text : u"", s.u.s->length));
+        });
         return out;
     }
 
@@ -80,8 +99,30 @@ public:
     std::vector<std::string> trace;
 
 private:
+    // Runs the source; on success hands its result to on_result while the
+    // compiled script still exists, else describes the failure.
+    template <class OnResult>
+    void execute(const std::string& source, std::string* failure, OnResult&& on_result)
+    {
+        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
+        if (!image) {
+            *failure = std::string("compile: ") + vm->message;
+            return;
+        }
+        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
+        engine_stream_close(image);
+        if (!script) {
+            *failure = "load failed";
+            return;
+        }
+        if (module_run(vm, script)) on_result();
+        else *failure = std::string("runtime: ") + vm->message;
+        module_free(script);
+    }
+
     std::vector<ClassRegistrar> registrars_;
     ClassRegistrarList list_;
+    std::vector<RootNode*> roots_;
     static void capture(void* user, const char* text) { static_cast<std::vector<std::string>*>(user)->push_back(text); }
 };
 

@@ -85,12 +85,12 @@ protected:
                            {"neg_byte", neg_byte},
                            {"text_pointer", text_pointer}};
         Dll_Register(s.vm);
-        s.run("POINT = '<POINT type=\"struct\"><x type=\"long\"></x><y type=\"long\"></y></POINT>';"
+        s.evaluate("POINT = '<POINT type=\"struct\"><x type=\"long\"></x><y type=\"long\"></y></POINT>';"
               "TRIPLE = '<TRIPLE><a type=\"int\"></a><b type=\"int\"></b><c type=\"int\"></c></TRIPLE>';"
               "NAMED = '<NAMED><n type=\"int\"></n><name type=\"String\"></name></NAMED>';");
     }
 
-    std::string eval(const std::string& source) { return s.text(s.run(source)); }
+    std::string eval(const std::string& source) { return s.text(s.evaluate(source)); }
 
     FakeNativeSystem fake;
     StructVm s;

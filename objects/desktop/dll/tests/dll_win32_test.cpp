@@ -30,11 +30,11 @@ TEST(DllWin32, MessageBoxReturnsTheButtonPressed)
     StructVm s;
     Dll_Register(s.vm);
     EXPECT_EQ("true object",
-              s.text(s.run("var bound = Dll.registerFunction('user32.dll', 'MessageBoxA', 'msg', 'stdcall', 'int', "
+              s.text(s.evaluate("var bound = Dll.registerFunction('user32.dll', 'MessageBoxA', 'msg', 'stdcall', 'int', "
                            "'int', 'string', 'string', 'int'); bound + ' ' + typeof msg")));
     std::atomic<bool> answered(false);
     std::thread helper(answer_box, "native call box", (WPARAM)IDCANCEL, &answered);
-    std::string pressed = s.text(s.run("msg(0, 'Press cancel', 'native call box', 1)"));  // MB_OKCANCEL
+    std::string pressed = s.text(s.evaluate("msg(0, 'Press cancel', 'native call box', 1)"));  // MB_OKCANCEL
     helper.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ("2", pressed);  // IDCANCEL

@@ -10,7 +10,7 @@ namespace {
 TEST(NativeTypes, Names)
 {
     StructVm s;
-    s.run("RECT = '<RECT><l type=\"long\"></l><t type=\"long\"></t><r type=\"long\"></r><b type=\"long\"></b></RECT>';"
+    s.evaluate("RECT = '<RECT><l type=\"long\"></l><t type=\"long\"></t><r type=\"long\"></r><b type=\"long\"></b></RECT>';"
           "NUM = 4;");
     struct Case {
         const char* name;

@@ -4,15 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "engine/compiler/compiler.h"
-#include "engine/corelib/corelib.h"
-#include "engine/vm/convert.h"
-#include "engine/vm/engine_stream.h"
-#include "engine/vm/error.h"
-#include "engine/vm/module.h"
-#include "engine/vm/string.h"
+#include "engine/corelib/tests/script_runner.h"
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
 
@@ -22,37 +15,10 @@ namespace {
 // result's text, or the failure.
 std::string run_under_collection(const std::string& source)
 {
-    ClassRegistrarList core = corelib_registrars();
-    std::vector<ClassRegistrar> registrars(core.registrars, core.registrars + core.count);
-    registrars.push_back(FileStream_Register);
-    registrars.push_back(StringStream_Register);
-    ClassRegistrarList list = {registrars.data(), registrars.size()};
-    ScriptVM* vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list);
-    if (!vm) return "no interpreter";
-    vm->collect_at_every_check = true;
-    vm->heap.threshold = 0;
-    std::string out;
-    EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
-    CompiledScript* script = image ? module_load_memory(engine_stream_bytes(image), engine_stream_length(image)) : nullptr;
-    if (image) engine_stream_close(image);
-    if (!script) {
-        out = std::string("compile: ") + vm->message;
-    } else if (!module_run(vm, script)) {
-        out = std::string("runtime: ") + vm->message;
-    } else {
-        vm_host_entry(vm, false, true, [&] {
-            char* text = nullptr;
-            ScriptValue value;
-            value_to_string(vm, vm->result, &value);
-            text = string_to_ansi(vm, value);
-            out = text;
-            vm_free(text);
-            return 1;
-        });
-    }
-    if (script) module_free(script);
-    vm_destroy(vm);
-    return out;
+    ScriptRunner runner({FileStream_Register, StringStream_Register});
+    runner.vm->collect_at_every_check = true;
+    runner.vm->heap.threshold = 0;
+    return runner.run(source);
 }
 
 TEST(StreamsUnderCollection, MembersKeepTheirValues)

@@ -99,7 +99,7 @@ TEST(StructLayout, OffsetsAndSizes)
 TEST(StructLayout, NamedTypesAndAbsoluteOffsets)
 {
     StructVm s;
-    s.run("POINT = '<POINT type=\"struct\"><x type=\"long\"></x><y type=\"long\"></y></POINT>';"
+    s.evaluate("POINT = '<POINT type=\"struct\"><x type=\"long\"></x><y type=\"long\"></y></POINT>';"
           "NUMBER = 5; SELF = '<SELF><s type=\"SELF\"></s></SELF>';");
     expect_layout(s, {"<R><c type=\"char\"></c><tl type=\"POINT\"></tl><br type=\"POINT\" count=\"2\"></br></R>", 8,
                       28, {0, 4, 12}});

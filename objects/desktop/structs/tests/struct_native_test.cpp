@@ -26,8 +26,8 @@ const char* const kTypes =
 TEST(StructNative, ImageFillsPointerSlots)
 {
     StructVm s;
-    s.run(kTypes);
-    ScriptValue value = s.run(
+    s.evaluate(kTypes);
+    ScriptValue value = s.evaluate(
         "var i = new Struct(INNER); i.v = -2;"
         "var o = new Struct(OUTER); o.n = 7; o.name = 'abc'; o.wide = 'hi'; o.count = 0x12345678; o.flag = true;"
         "o.ratio = 0.5; o.raw = 0x1000; var ss = new StringStream(); ss.write('xyz'); o.bytes = ss; o.inner = i; o");
@@ -64,12 +64,12 @@ TEST(StructNative, ImageFillsPointerSlots)
     uint32_t copy_atom = atom_intern(s.vm, "copy");
     s.vm->globals[copy_atom] = copy;
     EXPECT_EQ("7 abc hi 305419896 1 0.5 4096 xyz -2 null 40",
-              s.text(s.run("[copy.n, copy.name, copy.wide, copy.count, copy.flag, copy.ratio, copy.raw, copy.bytes, "
+              s.text(s.evaluate("[copy.n, copy.name, copy.wide, copy.count, copy.flag, copy.ratio, copy.raw, copy.bytes, "
                            "copy.inner.v, copy.none, copy.structSize].join(' ')")));
 
     // By type name every pointer comes back as its address.
     ScriptValue named;
-    ScriptValue name = s.run("'OUTER'");
+    ScriptValue name = s.evaluate("'OUTER'");
     vm_host_entry(s.vm, false, true, [&] {
         StructFromNative(s.vm, name, native_address(image.bytes), image.size, &named);
         return 1;
@@ -77,7 +77,7 @@ TEST(StructNative, ImageFillsPointerSlots)
     s.keep(named);
     uint32_t named_atom = atom_intern(s.vm, "named");
     s.vm->globals[named_atom] = named;
-    EXPECT_EQ(std::to_string(word_at(image.bytes, 4)) + " 4096 0", s.text(s.run("[named.name, named.raw, named.none].join(' ')")));
+    EXPECT_EQ(std::to_string(word_at(image.bytes, 4)) + " 4096 0", s.text(s.evaluate("[named.name, named.raw, named.none].join(' ')")));
     ScriptValue wrong;
     vm_host_entry(s.vm, false, true, [&] {
         StructFromNative(s.vm, name, native_address(image.bytes), image.size - 4, &wrong);
@@ -94,10 +94,10 @@ TEST(StructNative, ImageFillsPointerSlots)
 TEST(StructNative, NestedViewsAndCycles)
 {
     StructVm s;
-    s.run("NODE = '<NODE type=\"struct\"><id type=\"int\"></id><next type=\"NODE*\"></next></NODE>';"
+    s.evaluate("NODE = '<NODE type=\"struct\"><id type=\"int\"></id><next type=\"NODE*\"></next></NODE>';"
           "HOLDER = '<HOLDER type=\"struct\"><pad type=\"int\"></pad><in type=\"struct\"><s type=\"char*\"></s></in></HOLDER>';");
     // A structure that points at itself points at its own image.
-    ScriptValue node = s.run("var n = new Struct(NODE); n.id = 9; n.next = n; n");
+    ScriptValue node = s.evaluate("var n = new Struct(NODE); n.id = 9; n.next = n; n");
     NativeImage image;
     ASSERT_TRUE(StructToNative(s.vm, Struct_DataOf(s.vm, node), &image));
     EXPECT_EQ(native_address(image.bytes), word_at(image.bytes, 4));
@@ -106,7 +106,7 @@ TEST(StructNative, NestedViewsAndCycles)
     native_free(image.bytes);
 
     // The image of a nested view starts at the view's own place.
-    ScriptValue inner = s.run("var h = new Struct(HOLDER); h.pad = 1; h['in'].s = 'q'; h['in']");
+    ScriptValue inner = s.evaluate("var h = new Struct(HOLDER); h.pad = 1; h['in'].s = 'q'; h['in']");
     StructData* data = Struct_DataOf(s.vm, inner);
     ASSERT_NE(nullptr, data);
     EXPECT_EQ(4u, data->layout->base);
@@ -131,7 +131,7 @@ TEST(StructNative, NestedViewsAndCycles)
 TEST(StructNative, TypeSize)
 {
     StructVm s;
-    s.run("P = '<P><x type=\"long\"></x><c type=\"char\"></c></P>'; N = 3; BAD = '<B><x></x></B>';");
+    s.evaluate("P = '<P><x type=\"long\"></x><c type=\"char\"></c></P>'; N = 3; BAD = '<B><x></x></B>';");
     EXPECT_EQ(8u, StructTypeSize(s.vm, "P"));
     EXPECT_EQ(0u, StructTypeSize(s.vm, "N"));
     EXPECT_EQ(0u, StructTypeSize(s.vm, "BAD"));

@@ -2,15 +2,11 @@
 // request (nothing here ever ends a session or changes a display).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/compiler/compiler.h"
-#include "engine/corelib/corelib.h"
-#include "engine/vm/convert.h"
-#include "engine/vm/error.h"
-#include "engine/vm/module.h"
-#include "engine/vm/vm.h"
+#include "engine/corelib/tests/script_runner.h"
 #include "objects/desktop/sysinfo/sysinfo_class.h"
 #include "objects/desktop/sysinfo/sysinfo_rules.h"
 
@@ -88,52 +84,23 @@ public:
 
 class SysInfoScript : public ::testing::Test {
 protected:
+    // The class registers only over a system.
     void SetUp() override
     {
         SetSysInfoSystem(&system);
-        static const ClassRegistrarList list = registrars();
-        vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list);
+        runner = std::make_unique<ScriptRunner>(std::vector<ClassRegistrar>{SysInfo_Register});
     }
     void TearDown() override
     {
-        vm_destroy(vm);
+        runner.reset();
         SetSysInfoSystem(nullptr);
     }
 
     // The value of the last expression as text, or the failure.
-    std::string Run(const std::string& source)
-    {
-        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
-        if (!image) return std::string("compile: ") + vm->message;
-        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
-        engine_stream_close(image);
-        if (!script) return "load failed";
-        std::string out;
-        if (!module_run(vm, script)) {
-            out = std::string("runtime: ") + vm->message;
-        } else {
-            vm_host_entry(vm, false, true, [&] {
-                ScriptValue text;
-                value_to_string(vm, vm->result, &text);
-                for (uint32_t i = 0; i < text.u.s->length; ++i) out += (char)text.u.s->text[i];
-                return 1;
-            });
-        }
-        module_free(script);
-        return out;
-    }
-
-    static ClassRegistrarList registrars()
-    {
-        static std::vector<ClassRegistrar> all;
-        ClassRegistrarList core = corelib_registrars();
-        all.assign(core.registrars, core.registrars + core.count);
-        all.push_back(SysInfo_Register);
-        return ClassRegistrarList{all.data(), all.size()};
-    }
+    std::string Run(const std::string& source) { return runner->run(source); }
 
     RecordingSystem system;
-    ScriptVM* vm = nullptr;
+    std::unique_ptr<ScriptRunner> runner;
 };
 
 TEST_F(SysInfoScript, SessionRequestsCarryTheirExitFlags)

@@ -6,14 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler/compiler.h"
-#include "engine/corelib/corelib.h"
-#include "engine/corelib/tests/test_text.h"
-#include "engine/vm/convert.h"
-#include "engine/vm/error.h"
-#include "engine/vm/gc.h"
-#include "engine/vm/module.h"
-#include "engine/vm/vm.h"
+#include "engine/corelib/tests/script_runner.h"
 #include "objects/desktop/streams/string_stream.h"
 #include "objects/media/socket/socket_class.h"
 #include "platform/classlib/window.h"
@@ -24,37 +17,11 @@ const DWORD kEventWait = 5000;  // ms; loopback events come within a few
 
 class SocketScript : public ::testing::Test {
 protected:
-    SocketScript()
-    {
-        static const ClassRegistrarList list = registrars();
-        vm = vm_create(kVmDefaultStackCells, 2, 0, 0, &list);
-        run("var log = []; function note(text) { log.push(text); }");
-    }
-    ~SocketScript() override { vm_destroy(vm); }
+    SocketScript() { run("var log = []; function note(text) { log.push(text); }"); }
 
     // The value of the source's last expression as text; "compile: ..." or
     // "runtime: ..." when it fails.
-    std::string run(const std::string& source)
-    {
-        EngineStream* image = compile_source_text(vm, source.c_str(), 0, nullptr, nullptr);
-        if (!image) return std::string("compile: ") + vm->message;
-        CompiledScript* script = module_load_memory(engine_stream_bytes(image), engine_stream_length(image));
-        engine_stream_close(image);
-        if (!script) return "load failed";
-        std::string out;
-        if (!module_run(vm, script)) {
-            out = std::string("runtime: ") + vm->message;
-        } else {
-            vm_host_entry(vm, false, true, [&] {
-                ScriptValue text;
-                value_to_string(vm, vm->result, &text);
-                out = A(std::u16string(text.u.s->text ? text.u.s->text : u"", text.u.s->length));
-                return 1;
-            });
-        }
-        module_free(script);
-        return out;
-    }
+    std::string run(const std::string& source) { return runner_.run(source); }
 
     // Runs the message loop until the condition (script text) holds.
     bool wait_for(const std::string& condition, DWORD timeout_ms = kEventWait)
@@ -65,20 +32,10 @@ protected:
     // The event log, entries joined by "|".
     std::string log() { return run("log.join('|')"); }
 
-    void collect() { heap_collect(vm, nullptr, vm->sp); }
-
-    ScriptVM* vm;
+    void collect() { runner_.collect(); }
 
 private:
-    static ClassRegistrarList registrars()
-    {
-        static std::vector<ClassRegistrar> all;
-        ClassRegistrarList core = corelib_registrars();
-        all.assign(core.registrars, core.registrars + core.count);
-        all.push_back(StringStream_Register);
-        all.push_back(Socket_Register);
-        return ClassRegistrarList{all.data(), all.size()};
-    }
+    ScriptRunner runner_{{StringStream_Register, Socket_Register}};
 };
 
 // A server listening on the loopback address, whose accepted connection
