@@ -64,3 +64,25 @@ HotKey ParseHotKeyText(const std::string& text)
     }
     return hot;
 }
+
+std::string FormatHotKeyText(uint16_t word, KeyNameSource key_name)
+{
+    if (word == 0) return "None";
+    const uint8_t modifiers = uint8_t(word >> 8), key = uint8_t(word & 0xFF);
+    struct Named {
+        const char* name;
+        uint8_t flag;
+    };
+    static const Named kModifiers[] = {{"CTRL", kHotKeyControl}, {"SHIFT", kHotKeyShift}, {"ALT", kHotKeyAlt}};
+    std::string text;
+    for (const Named& m : kModifiers) {
+        if (!(modifiers & m.flag)) continue;
+        if (!text.empty()) text += '+';
+        text += m.name;
+    }
+    if (key != 0) {
+        if (!text.empty()) text += '+';
+        text += key_name(key, (modifiers & kHotKeyExtended) != 0);
+    }
+    return text;
+}

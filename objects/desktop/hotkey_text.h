@@ -17,3 +17,18 @@ struct HotKey {
 // "f1".."f12" name keys, any other piece is the key of its first character
 // in upper case. A later key replaces an earlier one.
 HotKey ParseHotKeyText(const std::string& text);
+
+// The system's name of a virtual key; extended says the key is one of the
+// extended set (the arrows and editing keys beside the main block).
+using KeyNameSource = std::string (*)(uint8_t key, bool extended);
+
+// Text for a hot-key word (modifier flags in the high byte, the key in the
+// low byte): the set modifiers in the order CTRL, SHIFT, ALT, then the
+// key's name, joined by '+'; "None" for 0. The extended flag has no name.
+std::string FormatHotKeyText(uint16_t word, KeyNameSource key_name);
+
+#ifdef _WIN32
+// The keyboard layout's name of the key (at most 128 characters).
+std::string SystemKeyName(uint8_t key, bool extended);
+inline std::string FormatHotKeyText(uint16_t word) { return FormatHotKeyText(word, SystemKeyName); }
+#endif

@@ -25,6 +25,7 @@
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/pconn/pconn_class.h"
 #include "objects/desktop/scripthost/scripthost_class.h"
+#include "objects/desktop/shell/shell_classes.h"
 #include "objects/desktop/window/window_object.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
@@ -60,6 +61,11 @@ static const ClassRegistrar kRegistrars[] = {
     Dialogs_Register,
 #endif
     FontObject_Register,
+#ifdef _WIN32
+    Shell_Register,
+    Shortcut_Register,
+    URLShortcut_Register,
+#endif
     FlashPlayer_Register,
     UriGlobals_Register,  // with the application-level global functions
 #ifdef _WIN32

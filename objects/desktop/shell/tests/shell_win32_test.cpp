@@ -1,0 +1,94 @@
+// The Shell class against the system: what a failed start leaves in the
+// message buffer, a started program's main window, and hot-key text with
+// the keyboard layout's key names.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/corelib/tests/script_runner.h"
+#include "objects/desktop/hotkey_text.h"
+#include "player/classes/class_registration.h"
+
+namespace {
+
+class PlayerScript : public ScriptRunner {
+public:
+    PlayerScript() : ScriptRunner(player_class_registrars()) {}
+};
+
+bool IsNotepad(HWND window)
+{
+    char name[32] = "";
+    GetClassNameA(window, name, sizeof name);
+    return lstrcmpiA(name, "Notepad") == 0;
+}
+
+BOOL CALLBACK CloseNotepad(HWND window, LPARAM)
+{
+    if (IsNotepad(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+BOOL CALLBACK FindNotepad(HWND window, LPARAM found)
+{
+    if (IsNotepad(window)) *(bool*)found = true;
+    return TRUE;
+}
+
+bool NotepadOpen()
+{
+    bool open = false;
+    EnumWindows(FindNotepad, (LPARAM)&open);
+    return open;
+}
+
+// Closes every Notepad window this session shows, waiting up to 60 s.
+bool CloseAllNotepads()
+{
+    DWORD start = GetTickCount();
+    while (NotepadOpen() && GetTickCount() - start < 60000) {
+        EnumWindows(CloseNotepad, 0);
+        Sleep(100);
+    }
+    return !NotepadOpen();
+}
+
+TEST(ShellRun, AFailedStartLeavesTheSystemsTextInTheMessageBuffer)
+{
+    PlayerScript script;
+    EXPECT_EQ("null", script.run("Shell.run('qv_no_such_program_here.exe')"));
+    EXPECT_NE("", std::string(script.vm->message));
+
+    PlayerScript too_long;
+    EXPECT_EQ("null", too_long.run("Shell.run(new Array(40000).join('x'))"));
+    EXPECT_NE("", std::string(too_long.vm->message));
+
+    PlayerScript not_a_string;  // ends at once, leaving the buffer alone
+    EXPECT_EQ("null", not_a_string.run("Shell.run(5)"));
+    EXPECT_EQ("", std::string(not_a_string.vm->message));
+}
+
+TEST(ShellRun, AGuiProgramAnswersItsMainWindow)
+{
+    // The program gets ten seconds to become idle; a slow machine may need
+    // more, so a start without a window is tried again.
+    std::string answer;
+    for (int attempt = 0; attempt < 3 && answer != "[object Window] true"; ++attempt) {
+        PlayerScript script;
+        answer = script.run("var w = Shell.run('notepad.exe', 7); String(w) + ' ' + (w != null && w.visible)");
+        ASSERT_TRUE(CloseAllNotepads());
+    }
+    EXPECT_EQ("[object Window] true", answer);
+}
+
+TEST(HotKeyText, SystemKeyNamesFollowTheModifiers)
+{
+    EXPECT_EQ("CTRL+SHIFT+F5", FormatHotKeyText(0x0374));
+    EXPECT_EQ("ALT+A", FormatHotKeyText(0x0441));
+    EXPECT_EQ("None", FormatHotKeyText(0));
+    EXPECT_EQ("CTRL", FormatHotKeyText(0x0200));
+}
+
+}  // namespace
