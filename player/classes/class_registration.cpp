@@ -18,6 +18,7 @@
 #ifdef _WIN32
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/application/application_class.h"
+#include "objects/desktop/appservices/appservices_classes.h"
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/dialogs/dialogs_class.h"
 #include "objects/desktop/drive/drive_classes.h"
@@ -80,7 +81,8 @@ static const ClassRegistrar kRegistrars[] = {
     SysInfo_Register,
     Socket_Register,
     Menu_Register,
-    Application_Register,  // its settings and service objects are not part of this build yet
+    Application_Register,  // its settings objects are not part of this build yet
+    AppServices_Register,  // _Tray_, _DragDrop_, _Clipboard_, _StatusBar_
     SplashWnd_Register,
     Splash2_Register,
 #endif

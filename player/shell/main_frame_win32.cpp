@@ -459,11 +459,17 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam)
         return DefaultHandling(msg, wparam, lparam);
     case WM_SIZE: {
         LRESULT result = DefaultHandling(msg, wparam, lparam);
-        if (!FlashHostState().resizeGuard && flash_.hwnd()) {
-            RECT client;
-            GetClientRect(hwnd(), &client);
-            flash_.site().Resize(client);
+        RECT client;
+        GetClientRect(hwnd(), &client);
+        if (status_bar_ && IsWindowVisible(status_bar_)) {
+            // A shown status bar keeps its height at the bottom; the control gets the rest.
+            SendMessageW(status_bar_, WM_SIZE, 0, 0);
+            RECT bar;
+            GetWindowRect(status_bar_, &bar);
+            client.bottom -= bar.bottom - bar.top;
+            if (client.bottom < client.top) client.bottom = client.top;
         }
+        if (!FlashHostState().resizeGuard && flash_.hwnd()) flash_.site().Resize(client);
         return result;
     }
     case WM_ERASEBKGND:

@@ -6,18 +6,12 @@
 #include <cstring>
 
 #include "objects/media/image/dib.h"
+#include "objects/media/image/picture_capture.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/main_window.h"
 #include "player/work_folder.h"
 
 namespace {
-
-// Picture functions of the clipboard and drag-and-drop family; until that
-// family is built they make no bitmaps.
-HBITMAP CaptureScreenRect(const RECT&) { return nullptr; }  // filled by the screen capture
-HBITMAP CaptureMovieRect(const RECT&) { return nullptr; }   // filled by the movie capture
-HBITMAP RenderMovieFrame(const std::string&, int, int, int) { return nullptr; }  // filled by the off-screen movie renderer
-bool BitmapToDib(HBITMAP, void**, void**) { return false; }  // filled with the bitmap reader beside the captures
 
 // The main frame's Flash control, when the main window is the main frame.
 HWND GetFlashWnd()

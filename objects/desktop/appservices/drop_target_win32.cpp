@@ -1,0 +1,177 @@
+#include "objects/desktop/appservices/drop_target_win32.h"
+
+#include <shellapi.h>
+
+#include "engine/corelib/class_support.h"
+#include "engine/vm/array.h"
+#include "objects/desktop/host_text.h"
+
+namespace {
+
+constexpr const char* kGlobal = "_DragDrop_";
+
+bool Offers(IDataObject* data, CLIPFORMAT format)
+{
+    FORMATETC wanted = {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return data && data->QueryGetData(&wanted) == S_OK;
+}
+
+// The medium of a format in global memory; false when the object has none.
+bool GetGlobal(IDataObject* data, CLIPFORMAT format, STGMEDIUM* medium)
+{
+    FORMATETC wanted = {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    if (FAILED(data->GetData(&wanted, medium))) return false;
+    if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal) return true;
+    ReleaseStgMedium(medium);
+    return false;
+}
+
+// The text of a block up to its first NUL, never past the block's end.
+std::u16string UnicodeText(HGLOBAL block)
+{
+    std::u16string text;
+    const auto* units = static_cast<const char16_t*>(GlobalLock(block));
+    if (!units) return text;
+    size_t count = GlobalSize(block) / sizeof(char16_t), n = 0;
+    while (n < count && units[n]) ++n;
+    text.assign(units, n);
+    GlobalUnlock(block);
+    return text;
+}
+
+std::string AnsiText(HGLOBAL block)
+{
+    std::string text;
+    const auto* bytes = static_cast<const char*>(GlobalLock(block));
+    if (!bytes) return text;
+    size_t count = GlobalSize(block), n = 0;
+    while (n < count && bytes[n]) ++n;
+    text.assign(bytes, n);
+    GlobalUnlock(block);
+    return text;
+}
+
+std::vector<std::string> DroppedFiles(HGLOBAL block)
+{
+    std::vector<std::string> paths;
+    HDROP drop = static_cast<HDROP>(block);
+    UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        char path[MAX_PATH + 1] = {};
+        UINT length = DragQueryFileA(drop, i, path, MAX_PATH);
+        paths.emplace_back(path, length < MAX_PATH ? length : MAX_PATH);
+    }
+    return paths;
+}
+
+void Fire(CScriptDropTarget& target, int index, const std::function<int(ScriptValue*)>& make = nullptr)
+{
+    ScriptValue handler = target.handlers.Get(index), result;
+    if (handler.tag == TagFunction) CallServiceHandler(target.handlers.vm(), kGlobal, handler, make, &result);
+}
+
+}  // namespace
+
+CScriptDropTarget& ScriptDropTarget()
+{
+    static CScriptDropTarget target;
+    return target;
+}
+
+bool CScriptDropTarget::Register(HWND window)
+{
+    if (registered_) return true;
+    if (!window || FAILED(RegisterDragDrop(window, this))) return false;
+    window_ = window;
+    registered_ = 1;
+    return true;
+}
+
+void CScriptDropTarget::Revoke()
+{
+    if (registered_ && IsWindow(window_)) RevokeDragDrop(window_);
+    registered_ = 0;
+    window_ = nullptr;
+}
+
+STDMETHODIMP CScriptDropTarget::QueryInterface(REFIID iid, void** out)
+{
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+        *out = static_cast<IDropTarget*>(this);
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+void CScriptDropTarget::FireOffered(int text_handler, int files_handler)
+{
+    if (offers_files_) Fire(*this, files_handler);
+    if (offers_text_) Fire(*this, text_handler);
+}
+
+STDMETHODIMP CScriptDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
+{
+    offers_text_ = Offers(data, CF_TEXT) || Offers(data, CF_UNICODETEXT);
+    offers_files_ = Offers(data, CF_HDROP);
+    FireOffered(kOnDragEnterText, kOnDragEnterFiles);
+    if (effect) *effect = offers_text_ || offers_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+}
+
+STDMETHODIMP CScriptDropTarget::DragOver(DWORD, POINTL, DWORD* effect)
+{
+    FireOffered(kOnDragOverText, kOnDragOverFiles);
+    if (effect) *effect = offers_text_ || offers_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+}
+
+STDMETHODIMP CScriptDropTarget::DragLeave()
+{
+    Fire(*this, kOnDragLeave);
+    offers_text_ = offers_files_ = false;
+    return S_OK;
+}
+
+STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect)
+{
+    offers_text_ = offers_files_ = false;
+    bool dropped = false;
+    STGMEDIUM medium = {};
+    if (data && GetGlobal(data, CF_UNICODETEXT, &medium)) {
+        std::u16string text = UnicodeText(medium.hGlobal);
+        ReleaseStgMedium(&medium);
+        dropped = true;
+        Fire(*this, kOnDropText, [&](ScriptValue* args) {
+            set_text(handlers.vm(), &args[0], text);
+            return 1;
+        });
+    } else if (data && GetGlobal(data, CF_TEXT, &medium)) {
+        std::string text = AnsiText(medium.hGlobal);
+        ReleaseStgMedium(&medium);
+        dropped = true;
+        Fire(*this, kOnDropText, [&](ScriptValue* args) {
+            host_text_from_ansi(handlers.vm(), &args[0], text);
+            return 1;
+        });
+    } else if (data && GetGlobal(data, CF_HDROP, &medium)) {
+        std::vector<std::string> paths = DroppedFiles(medium.hGlobal);
+        ReleaseStgMedium(&medium);
+        dropped = true;
+        Fire(*this, kOnDropFiles, [&](ScriptValue* args) {
+            ScriptVM* vm = handlers.vm();
+            array_new(&args[0], vm, 0);
+            ScriptValue path = value_undefined();
+            TemporaryRoots roots(vm);
+            roots.add(&path);
+            for (size_t i = 0; i < paths.size(); ++i) {
+                host_text_from_ansi(vm, &path, paths[i]);
+                array_set_element(vm, args[0], path, i);
+            }
+            return 1;
+        });
+    }
+    if (effect) *effect = dropped ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+}
