@@ -161,7 +161,7 @@ STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* ef
         dropped = true;
         Fire(*this, kOnDropFiles, [&](ScriptValue* args) {
             ScriptVM* vm = handlers.vm();
-            array_new(&args[0], vm, 0);
+            array_new(&args[0], vm, uint32_t(paths.size()));
             ScriptValue path = value_undefined();
             TemporaryRoots roots(vm);
             roots.add(&path);

@@ -116,7 +116,7 @@ TEST_F(ApplicationFrame, PlainMembers)
 
     // The settings and service objects are whatever their globals hold.
     EXPECT_EQ("42|tray", Eval("_Appearance_ = 42; _Tray_ = \"tray\"; Application.Appearance + \"|\" + Application.SysTray;"));
-    EXPECT_EQ("(undefined)", Eval("Application.StatusBar;"));
+    EXPECT_EQ("true", Eval("Application.StatusBar == _StatusBar_;"));
 
     EXPECT_EQ("false", Eval("Application._stpm;"));
     EXPECT_EQ("true", Eval("Application._stpm = 1; Application._stpm;"));
