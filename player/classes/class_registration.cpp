@@ -30,6 +30,7 @@
 #include "objects/desktop/window/window_object.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
+#include "objects/media/printer/printer_class.h"
 #include "objects/media/socket/socket_class.h"
 #include "player/shell/splash_classes.h"
 #endif
@@ -88,6 +89,7 @@ static const ClassRegistrar kRegistrars[] = {
 #endif
     Image_Register,
 #ifdef _WIN32
+    Printer_Register,
     PConn_Register,
 #endif
     DirectX_Register,  // with Joystick
