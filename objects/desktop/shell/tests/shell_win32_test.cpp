@@ -83,6 +83,39 @@ TEST(ShellRun, AGuiProgramAnswersItsMainWindow)
     EXPECT_EQ("[object Window] true", answer);
 }
 
+// The probe program beside this test.
+std::string ProbePath()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + "shell_window_probe.exe";
+}
+
+BOOL CALLBACK CloseProbe(HWND window, LPARAM)
+{
+    char name[32] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpA(name, "QvShellWindowProbe") == 0) PostMessageA(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+TEST(ShellRun, TheOptionalArgumentsPlaceAndSizeTheFirstWindow)
+{
+    // run(command, show, x, y, width, height).
+    std::string command = ProbePath();
+    for (char& c : command)
+        if (c == '\\') c = '/';
+    std::string answer;
+    for (int attempt = 0; attempt < 3 && answer != "40 50 400 300"; ++attempt) {
+        PlayerScript script;
+        answer = script.run("var w = Shell.run('\"" + command +
+                            "\"', 1, 40, 50, 400, 300); w ? [w.left, w.top, w.width, w.height].join(' ') : 'none'");
+        EnumWindows(CloseProbe, 0);
+    }
+    EXPECT_EQ("40 50 400 300", answer);
+}
+
 TEST(HotKeyText, SystemKeyNamesFollowTheModifiers)
 {
     EXPECT_EQ("CTRL+SHIFT+F5", FormatHotKeyText(0x0374));
