@@ -80,7 +80,8 @@ CScriptDropTarget& ScriptDropTarget()
 
 bool CScriptDropTarget::Register(HWND window)
 {
-    if (registered_) return true;
+    if (registered_ && window_ == window && IsWindow(window)) return true;
+    Revoke();  // a registration for a window that is gone
     if (!window || FAILED(RegisterDragDrop(window, this))) return false;
     window_ = window;
     registered_ = 1;

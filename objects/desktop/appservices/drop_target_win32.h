@@ -24,7 +24,7 @@ public:
     CScriptDropTarget& operator=(const CScriptDropTarget&) = delete;
 
     // Registers the target for the window; true when it is registered now
-    // (or was already).
+    // (or was already). A registration for a window that is gone is dropped.
     bool Register(HWND window);
     void Revoke();
     bool registered() const { return registered_ != 0; }

@@ -86,6 +86,14 @@ std::vector<uint8_t> UnicodeBytes(const std::wstring& text)
     return std::vector<uint8_t>(p, p + (text.size() + 1) * sizeof(wchar_t));
 }
 
+// A path as the text of a script string literal, quotes included.
+std::string Quoted(const std::string& path)
+{
+    std::string text = "\"";
+    for (char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text + "\"";
+}
+
 // A 16x16 icon file of one colour.
 std::vector<uint8_t> IconFile()
 {
@@ -328,11 +336,10 @@ TEST_F(ServiceObjects, TrayEventsGoToTheHandlersWithTheTrayAsThis)
 {
     const std::string icon = scratch_.path() + "tray.ico";
     ASSERT_TRUE(WriteFileBytes(icon, IconFile()));
-    std::string escaped;
-    for (char c : icon) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    Eval("_Tray_.icon = \"" + escaped + "\"; _Tray_.tip = \"tip\";");
+    Eval("_Tray_.icon = " + Quoted(icon) + "; _Tray_.tip = \"tip\";");
     EXPECT_EQ("true", Eval("_Tray_.add();"));
     EXPECT_EQ("false", Eval("_Tray_.add();"));
+    EXPECT_EQ("true", Eval("_Tray_.balloonIcon = \"WARNING\"; _Tray_.balloonTip = \"b\"; _Tray_.showBalloonTip();"));
 
     Eval("var got = \"\"; _Tray_.useDefaultHandler = false;"
          "_Tray_.onLClicked = function () { got += \"L\" + (this == _Tray_); };"
@@ -364,6 +371,12 @@ TEST_F(ServiceObjects, StatusBarPanesProgressAndLayout)
     GetClientRect(frame_->GetFlashHwnd(), &after);
     EXPECT_GE(bar_rect.bottom - bar_rect.top, 20);
     EXPECT_EQ(before.bottom - (bar_rect.bottom - bar_rect.top), after.bottom);
+
+    const std::string icon = scratch_.path() + "pane.ico";
+    ASSERT_TRUE(WriteFileBytes(icon, IconFile()));
+    EXPECT_EQ("true", Eval("_StatusBar_.setPaneIcon(1, " + Quoted(icon) + ");"));
+    EXPECT_NE(0, SendMessageW(bar, SB_GETICON, 1, 0));
+    EXPECT_EQ("false", Eval("_StatusBar_.setPaneIcon(3, " + Quoted(icon) + ");"));
 
     EXPECT_EQ("false", Eval("_StatusBar_.setPaneWidth(0, 50);"));
     EXPECT_EQ("true", Eval("_StatusBar_.setPaneWidth(2, 60);"));
