@@ -143,6 +143,46 @@ private:
     std::thread thread_;
 };
 
+// A 4 x 4 magenta 24-bit BMP file in the temporary folder; removed again.
+struct MagentaPicture {
+    MagentaPicture()
+    {
+        char folder[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        path = std::string(folder) + "qv_printer_test.bmp";
+        BITMAPFILEHEADER file = {};
+        BITMAPINFOHEADER info = {};
+        uint8_t pixels[4 * 12];
+        for (int i = 0; i < 16; ++i) {
+            pixels[i * 3] = 255;  // blue
+            pixels[i * 3 + 1] = 0;
+            pixels[i * 3 + 2] = 255;  // red
+        }
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info;
+        file.bfSize = file.bfOffBits + sizeof pixels;
+        info.biSize = sizeof info;
+        info.biWidth = 4;
+        info.biHeight = 4;
+        info.biPlanes = 1;
+        info.biBitCount = 24;
+        FILE* out = fopen(path.c_str(), "wb");
+        fwrite(&file, sizeof file, 1, out);
+        fwrite(&info, sizeof info, 1, out);
+        fwrite(pixels, sizeof pixels, 1, out);
+        fclose(out);
+    }
+    ~MagentaPicture() { DeleteFileA(path.c_str()); }
+    // The path as a script string literal.
+    std::string literal() const
+    {
+        std::string text = "'";
+        for (char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return text + "'";
+    }
+    std::string path;
+};
+
 const char kRecorder[] = R"(
     var log = [];
     Printer.onPreparePrinting = function(n) { log.push('prepare'); };
@@ -226,8 +266,9 @@ TEST(PrinterDrawing, ShapesTextAndPicturesLandOnThePage)
 {
     TestPrinter device;
     SetPrintDevice(&device);
+    MagentaPicture picture;
     PrinterScript script;
-    EXPECT_EQ(script.run(R"(
+    EXPECT_EQ(script.run("var file = " + picture.literal() + ";" + R"(
         var results = [];
         var kept;
         Printer.onPreparePrinting = function() { this.silent = true; this.pageCount = 1; };
@@ -240,8 +281,12 @@ TEST(PrinterDrawing, ShapesTextAndPicturesLandOnThePage)
             this.brush = { color: 0x00FFFF };
             this.rectangle(300, 10, 60, 60);
             this.line(10, 200, 110, 200);
-            var picture = new Image(4, 4);
+            var picture = Image.load(file);
             this.printImage(picture, 400, 10, 40, 40);
+            this.printImage(file, 500, 10, 40, 40);
+            var pictureSize = this.getImageSize(picture);  // the page has the screen's resolution here
+            results.push(pictureSize.width + 'x' + pictureSize.height);
+            this.printImage('missing.bmp', 0, 0, 10, 10);
             var size = this.getTextExtent('Hello');
             results.push(size.width > 0 && size.height > 0);
             var wide = this.getTabbedTextExtent('a\tb');
@@ -259,13 +304,15 @@ TEST(PrinterDrawing, ShapesTextAndPicturesLandOnThePage)
         kept.fillRect(0, 0, 10, 10, 0);
         results.join(','))"),
               std::to_string(device.width) + "," + std::to_string(device.height) +
-                  ",true,true,null,three four five six,true,true,undefined,-1,undefined");
+                  ",4x4,true,true,null,three four five six,true,true,undefined,-1,undefined");
     ASSERT_EQ(device.pages.size(), 1u);
     EXPECT_EQ(device.Pixel(0, 50, 30), 0xFF0000u);   // COLORREF 0x0000FF is red
     EXPECT_EQ(device.Pixel(0, 220, 30), 0x00FF00u);
     EXPECT_EQ(device.Pixel(0, 330, 40), 0xFFFF00u);  // the yellow brush inside the rectangle
     EXPECT_EQ(device.Pixel(0, 301, 40), 0x0000FFu);  // its blue pen
     EXPECT_EQ(device.Pixel(0, 50, 200), 0x0000FFu);  // the line, with the same pen
+    EXPECT_EQ(device.Pixel(0, 420, 30), 0xFF00FFu);  // the Image object
+    EXPECT_EQ(device.Pixel(0, 520, 30), 0xFF00FFu);  // the picture file
     EXPECT_EQ(device.Pixel(0, 5, 5), 0xFFFFFFu);     // untouched paper
 }
 
@@ -331,6 +378,26 @@ TEST(PrinterPreview, ShowsThePagesAndRestoresTheMainWindow)
     }
     SetMainHwnd(nullptr);
     DestroyWindow(main);
+}
+
+TEST(PrinterPreview, PrintingFromThePreviewRunsAJobAndCloses)
+{
+    TestPrinter device;
+    SetPrintDevice(&device);
+    PrinterScript script;
+    script.run(std::string(kRecorder) + R"(
+        Printer.onPreparePrinting = function() { this.pageCount = 1; log.push('prepare'); };
+        Printer.printPreview();)");
+    HWND preview = PrintPreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    SendMessageA(preview, WM_COMMAND, kPreviewPrint, 0);
+    EXPECT_EQ(script.run("log.join(',')"),
+              "prepare,begin,new 0,print 0,prepare,begin,new 0,new 0,print 0,end,end");
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"dialog", "StartDoc", "StartPage", "EndPage", "EndDoc"}));
+    MSG msg;
+    for (int i = 0; i < 100 && PrintPreviewWindow(); ++i)
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(PrintPreviewWindow(), nullptr);
 }
 
 TEST(PrinterPreview, WithoutAPrinterTheUserIsToldAndNothingStaysOpen)
