@@ -82,7 +82,7 @@ static const ClassRegistrar kRegistrars[] = {
     SysInfo_Register,
     Socket_Register,
     Menu_Register,
-    Application_Register,  // its settings objects are not part of this build yet
+    Application_Register,  // with _Appearance_, _SizeAndPos_, _Interaction_ and _Behaviour_
     AppServices_Register,  // _Tray_, _DragDrop_, _Clipboard_, _StatusBar_
     SplashWnd_Register,
     Splash2_Register,

@@ -18,6 +18,7 @@
 #include "engine/vm/object.h"
 #include "objects/desktop/application/application_rules.h"
 #include "objects/desktop/application/interval_timers.h"
+#include "objects/desktop/application/settings_classes.h"
 #include "objects/desktop/host_text.h"
 #include "player/app_archive.h"
 #include "player/archive_source.h"
@@ -492,9 +493,12 @@ void Application_Register(ScriptVM* vm)
     ClearHandlers();
     AppState().vm = vm;
     class_bind_global(vm, cls, "Application");
-    // The settings objects (_Appearance_, _SizeAndPos_, _Interaction_,
-    // _Behaviour_) and the SysTray, DragDrop, Clipboard and StatusBar
-    // objects register here, in that order, once their classes exist.
+    Appearance_Register(vm);
+    SizeAndPos_Register(vm);
+    Interaction_Register(vm);
+    Behaviour_Register(vm);
+    // The SysTray, DragDrop, Clipboard and StatusBar objects follow in the
+    // registration list.
 }
 
 // --- The shell's hooks ------------------------------------------------------
