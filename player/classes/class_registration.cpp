@@ -30,6 +30,7 @@
 #include "objects/desktop/window/window_object.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
+#include "objects/media/mci/mci_class.h"
 #include "objects/media/printer/printer_class.h"
 #include "objects/media/socket/socket_class.h"
 #include "player/shell/splash_classes.h"
@@ -67,6 +68,7 @@ static const ClassRegistrar kRegistrars[] = {
     Shell_Register,
     Shortcut_Register,
     URLShortcut_Register,
+    MCI_Register,
 #endif
     FlashPlayer_Register,
     UriGlobals_Register,  // with the application-level global functions

@@ -6,5 +6,3 @@
 std::string DesktopToySpritePath() { return {}; }  // DesktopToy's spriteBounds
 
 std::string DesktopToySpriteInfoFrame() { return {}; }  // DesktopToy's spriteInfoFrame
-
-bool TwainProcessMessage(MSG*) { return false; }  // Image's TWAIN session

@@ -14,6 +14,7 @@
 #include "objects/media/image/image_data.h"
 #include "objects/media/image/image_filters.h"
 #include "objects/media/image/image_system.h"
+#include "objects/media/twain/image_twain.h"
 #include "player/player_paths.h"
 
 namespace {
@@ -215,9 +216,15 @@ int Image_MethodProc(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_
         with_native_memory(vm, [&] { capture(vm, member, args, result); });
         return 1;
     case IMG_TWAIN_INIT:
+        ImageTwain().OpenDsm(ImageMainWindow());
+        *result = value_undefined();
+        return 1;
     case IMG_TWAIN_SELECT_SOURCE:
+        if (ImageTwain().IsReady()) ImageTwain().SelectSource();
+        *result = value_undefined();
+        return 1;
     case IMG_TWAIN_ACQUIRE:
-        // Scanning comes with the TWAIN session; until then no source manager loads.
+        ImageTwain().Acquire(-1);  // as many pictures as the user scans
         *result = value_undefined();
         return 1;
     case IMG_SAVE:
@@ -256,13 +263,14 @@ int Image_PropertyProc(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint3
         }
         return 1;
     case IMG_TWAIN_READY:
+        if (!set) *value = value_bool(ImageTwain().IsReady());
+        return 1;
     case IMG_TWAIN_SOURCE_SELECTED:
-        // No TWAIN source manager is loaded in this build.
-        if (!set) *value = value_bool(false);
+        if (!set) *value = value_bool(ImageTwain().SourceSelected());
         return 1;
     case IMG_ON_COPY_IMAGE:
-        // The handler lives with the TWAIN session; without one it is not kept.
-        if (!set) *value = value_undefined();
+        if (set) ImageTwain().SetOnCopyImage(*value);
+        else *value = ImageTwain().GetOnCopyImage();
         return 1;
     default: return 0;
     }
@@ -277,6 +285,15 @@ void Image_Delete(ClassDescriptor*, void* instance)
     vm_free(image);
 }
 
+// The interpreter is going away: its scanning handler goes with it, and the
+// Source Manager is closed and unloaded.
+void Image_FreeClassData(void* atoms)
+{
+    ImageTwain().ClearContext(atoms);
+    ImageTwain().UnloadDsm();
+    vm_free(atoms);
+}
+
 }  // namespace
 
 void Image_Register(ScriptVM* vm)
@@ -287,6 +304,8 @@ void Image_Register(ScriptVM* vm)
     cls->property = Image_PropertyProc;
     cls->construct = HostObject_NewEmpty;
     cls->destroy = Image_Delete;
-    class_intern_members(vm, cls, member_names, IMG_COUNT);
+    const uint32_t* atoms = class_intern_members(vm, cls, member_names, IMG_COUNT);
+    cls->free_class_data = Image_FreeClassData;
+    ImageTwain().SetContext(vm, atoms);
     class_bind_global(vm, cls, "Image");
 }

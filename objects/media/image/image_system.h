@@ -19,3 +19,6 @@ bool ImageLoadIntoMovie(int layer, const std::string& path);
 
 // Puts the picture on the clipboard as CF_DIB through the main window; 0 on failure.
 int CopyDibToClipboard(const void* header, const void* bits);
+
+// The main window (the parent of TWAIN dialogs), or null.
+void* ImageMainWindow();

@@ -7,3 +7,4 @@ bool ImageCaptureFrame(const std::string&, int, int, int, void**, void**) { retu
 std::string ImageTempPicturePath() { return std::string(); }
 bool ImageLoadIntoMovie(int, const std::string&) { return false; }
 int CopyDibToClipboard(const void*, const void*) { return 0; }
+void* ImageMainWindow() { return nullptr; }

@@ -134,3 +134,5 @@ int CopyDibToClipboard(const void* header, const void* bits)
     CloseClipboard();
     return set ? 1 : 0;
 }
+
+void* ImageMainWindow() { return GetMainHwnd(); }
