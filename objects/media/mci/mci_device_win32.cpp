@@ -210,7 +210,7 @@ LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM
         param = nullptr;
         break;
     case WM_SIZE: resize(window, device_of(param)); break;
-    case WM_PAINT: paint(window, device_of(param)); return 0;
+    case WM_PAINT: paint(window, device_of(param)); break;  // validated already: DefWindowProc has nothing left
     case MM_MCINOTIFY: fire_notify(param, wparam); break;
     default: break;
     }

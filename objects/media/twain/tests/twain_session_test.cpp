@@ -106,7 +106,8 @@ TEST_F(TwainSession, IdentityOfTheApplication)
     EXPECT_STREQ(id.Version.Info.text, "3.5");
     EXPECT_EQ(id.ProtocolMajor, 1);
     EXPECT_EQ(id.ProtocolMinor, 8);
-    EXPECT_EQ(id.SupportedGroups, DG_CONTROL | DG_IMAGE);
+    uint32_t groups = id.SupportedGroups;  // a packed field: copied before comparing
+    EXPECT_EQ(groups, DG_CONTROL | DG_IMAGE);
     EXPECT_STREQ(id.ProductFamily.text, "Generic");
     EXPECT_STREQ(id.ProductName.text, "Twain Test");
     EXPECT_GT(std::strlen(id.Manufacturer.text), 0u);
