@@ -31,6 +31,7 @@ public:
     std::string document;
     PrintPageLimits offered{-1, -1, -1, -1};
     bool status_visible = false;
+    bool cancel_in_status = false;  // presses the status window's Cancel when a page starts
     std::vector<std::vector<uint32_t>> pages;  // each printed page's pixels, top row first
     int width = 0, height = 0;
 
@@ -67,6 +68,7 @@ public:
         FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         HWND status = FindWindowA("QvPrintingStatus", nullptr);
         status_visible = status && IsWindowVisible(status);
+        if (cancel_in_status && status) PostMessageA(status, WM_COMMAND, IDCANCEL, 0);
         return 1;
     }
     int EndPage(HDC) override
@@ -260,6 +262,21 @@ TEST(PrinterJob, CancelledOrUnstartableJobsPrintNothing)
               "prepare,begin,end");
     EXPECT_EQ(device.calls, (std::vector<std::string>{"dialog", "StartDoc"}));
     EXPECT_TRUE(closer.closed);
+}
+
+TEST(PrinterJob, CancellingInTheStatusWindowAbortsTheDocument)
+{
+    TestPrinter device;
+    SetPrintDevice(&device);
+    device.cancel_in_status = true;
+    PrinterScript script;
+    EXPECT_EQ(script.run(std::string(kRecorder) + R"(
+        Printer.onPreparePrinting = function(n) { this.pageCount = 3; };
+        Printer.print();
+        log.join(','))"),
+              "begin,new 0,new 0,print 0,end");
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"dialog", "StartDoc", "StartPage", "EndPage", "AbortDoc"}));
 }
 
 TEST(PrinterDrawing, ShapesTextAndPicturesLandOnThePage)
