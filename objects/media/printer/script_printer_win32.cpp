@@ -89,6 +89,12 @@ public:
         return CreatePrinterDC(mode, names, info);
     }
 
+    HGLOBAL DefaultDevMode() override
+    {
+        HGLOBAL mode = nullptr, names = nullptr;
+        return DeviceDefaults(&mode, &names) ? mode : nullptr;
+    }
+
     bool ShowPrintDialog(HWND owner, PrintInfo* info) override
     {
         // With nothing installed the dialog could only say so.
@@ -168,11 +174,7 @@ RECT PageRect(HDC dc)
 void SetPrintDevice(PrintDevice* device) { g_device = device ? device : &g_system_device; }
 PrintDevice& CurrentPrintDevice() { return *g_device; }
 
-HGLOBAL AppPrinterDevMode()
-{
-    HGLOBAL mode = nullptr, names = nullptr;
-    return DeviceDefaults(&mode, &names) ? mode : nullptr;
-}
+HGLOBAL AppPrinterDevMode() { return CurrentPrintDevice().DefaultDevMode(); }
 
 bool DefaultPrinterName(std::string* name)
 {

@@ -36,6 +36,8 @@ public:
     // The printer device defaults: a new DC for the application's printer
     // (the system's default when none was chosen), or null.
     virtual HDC DefaultPrinterDC(PrintInfo* info) = 0;
+    // The DEVMODE handle of those defaults (they keep it), or null.
+    virtual HGLOBAL DefaultDevMode() = 0;
     // The print dialog over info's pages: fills the DC and the chosen range;
     // false when cancelled or when there is no printer to choose.
     virtual bool ShowPrintDialog(HWND owner, PrintInfo* info) = 0;

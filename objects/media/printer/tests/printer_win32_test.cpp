@@ -42,9 +42,30 @@ public:
         height = GetDeviceCaps(dc, VERTRES);
         DeleteDC(dc);
     }
-    ~TestPrinter() override { SetPrintDevice(nullptr); }
+    ~TestPrinter() override
+    {
+        SetPrintDevice(nullptr);
+        GlobalFree(mode_);
+    }
 
     HDC DefaultPrinterDC(PrintInfo* info) override { return has_default ? MakePage(info) : nullptr; }
+
+    // "Test Printer", portrait, A4, one copy.
+    HGLOBAL DefaultDevMode() override
+    {
+        if (!has_default) return nullptr;
+        if (!mode_) {
+            mode_ = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+            auto* mode = static_cast<DEVMODEA*>(GlobalLock(mode_));
+            strcpy(reinterpret_cast<char*>(mode->dmDeviceName), "Test Printer");
+            mode->dmSize = sizeof *mode;
+            mode->dmOrientation = DMORIENT_PORTRAIT;
+            mode->dmPaperSize = DMPAPER_A4;
+            mode->dmCopies = 1;
+            GlobalUnlock(mode_);
+        }
+        return mode_;
+    }
 
     bool ShowPrintDialog(HWND, PrintInfo* info) override
     {
@@ -108,6 +129,7 @@ private:
         return dc;
     }
 
+    HGLOBAL mode_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     uint32_t* bits_ = nullptr;
 };
@@ -277,6 +299,32 @@ TEST(PrinterJob, CancellingInTheStatusWindowAbortsTheDocument)
               "begin,new 0,new 0,print 0,end");
     EXPECT_EQ(device.calls,
               (std::vector<std::string>{"dialog", "StartDoc", "StartPage", "EndPage", "AbortDoc"}));
+}
+
+// The settings are the default printer's; they change only from inside a
+// job, where the job's device context takes them too.
+TEST(PrinterJob, SettingsAreReadAlwaysAndWrittenOnlyInsideAJob)
+{
+    TestPrinter device;
+    SetPrintDevice(&device);
+    PrinterScript script;
+    EXPECT_EQ(script.run(R"(
+        var seen = [Printer.orientation, Printer.paperSize, Printer.copies, Printer.printerIndex];
+        Printer.orientation = true;
+        Printer.paperSize = 1;
+        seen.push(Printer.orientation, Printer.paperSize);
+        Printer.onBeginPrinting = function() {
+            this.orientation = true;
+            this.paperSize = 1;
+            this.copies = 0;  // not a count: ignored
+            this.copies = 2;
+            this.copies = -1;
+        };
+        Printer.onPreparePrinting = function() { this.silent = true; this.pageCount = 1; };
+        Printer.print();
+        seen.push(Printer.orientation, Printer.paperSize, Printer.copies);
+        seen.join(','))"),
+              "false,9,1,-1,false,9,true,1,2");
 }
 
 TEST(PrinterDrawing, ShapesTextAndPicturesLandOnThePage)
