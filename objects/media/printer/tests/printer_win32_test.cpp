@@ -363,13 +363,20 @@ TEST(PrinterDrawing, ShapesTextAndPicturesLandOnThePage)
             results.push(wrapped.width == size.width * 2 && wrapped.height > size.height);
             results.push(this.getTextHeight('x', 0, 0, 100, 100, false) == size.height);
             results.push(this.printText('abc', 0, 0, 10));
+            var big = new FontObject();
+            big.name = 'Tahoma';
+            big.size = 48;
+            this.font = big;
+            results.push(this.getTextExtent('Hello').height > size.height * 2);
+            this.font = 'not a font';  // ignored: the big font stays
+            results.push(this.getTextExtent('Hello').height > size.height * 2);
         };
         Printer.print();
         results.push(kept.pageWidth, kept.continuePrinting);
         kept.fillRect(0, 0, 10, 10, 0);
         results.join(','))"),
               std::to_string(device.width) + "," + std::to_string(device.height) +
-                  ",4x4,true,true,null,three four five six,true,true,undefined,-1,undefined");
+                  ",4x4,true,true,null,three four five six,true,true,undefined,true,true,-1,undefined");
     ASSERT_EQ(device.pages.size(), 1u);
     EXPECT_EQ(device.Pixel(0, 50, 30), 0xFF0000u);   // COLORREF 0x0000FF is red
     EXPECT_EQ(device.Pixel(0, 220, 30), 0x00FF00u);
