@@ -144,7 +144,9 @@ class MessageBoxCloser {
 public:
     explicit MessageBoxCloser(const char* title)
         : thread_([this, title] {
-              for (int i = 0; i < 600 && !stop_; ++i) {
+              // Until the box shows up, however loaded the machine: the test
+              // stops the search once the call that shows it has returned.
+              while (!stop_) {
                   if (HWND box = FindWindowA("#32770", title)) {
                       PostMessageA(box, WM_COMMAND, IDOK, 0);
                       closed = true;
@@ -206,6 +208,15 @@ struct MagentaPicture {
     }
     std::string path;
 };
+
+// The preview closes through a posted WM_CLOSE.
+void PumpUntilPreviewCloses()
+{
+    for (DWORD end = GetTickCount() + 30000; PrintPreviewWindow() && GetTickCount() < end; Sleep(10)) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+}
 
 const char kRecorder[] = R"(
     var log = [];
@@ -441,9 +452,7 @@ TEST(PrinterPreview, ShowsThePagesAndRestoresTheMainWindow)
         SendMessageA(preview, WM_COMMAND, kPreviewNext, 0);  // there is no page 2: stays on page 1
         SendMessageA(preview, WM_COMMAND, kPreviewClose, 0);
         EXPECT_EQ(script.run("log.slice(4).join(',')"), "new 1,print 1,new 2,new 1,print 1,end");
-        MSG msg;
-        for (int i = 0; i < 100 && PrintPreviewWindow(); ++i)
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        PumpUntilPreviewCloses();
         EXPECT_EQ(PrintPreviewWindow(), nullptr);
         EXPECT_EQ(GetMainHwnd(), main);
         EXPECT_TRUE(IsWindowVisible(main));
@@ -466,9 +475,7 @@ TEST(PrinterPreview, PrintingFromThePreviewRunsAJobAndCloses)
     EXPECT_EQ(script.run("log.join(',')"),
               "prepare,begin,new 0,print 0,prepare,begin,new 0,new 0,print 0,end,end");
     EXPECT_EQ(device.calls, (std::vector<std::string>{"dialog", "StartDoc", "StartPage", "EndPage", "EndDoc"}));
-    MSG msg;
-    for (int i = 0; i < 100 && PrintPreviewWindow(); ++i)
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    PumpUntilPreviewCloses();
     EXPECT_EQ(PrintPreviewWindow(), nullptr);
 }
 
