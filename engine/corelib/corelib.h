@@ -12,6 +12,13 @@ void Date_Register(ScriptVM* vm);
 // The four URI global functions; the application's registrar and the
 // script runner both call this.
 void UriGlobals_Register(ScriptVM* vm);
+// Their call procedures, for registrars that bind them among other globals.
+void decodeURI_call(ScriptVM* vm, ClassDescriptor* cls, void* instance, ScriptValue* result, ScriptValue* args);
+void encodeURI_call(ScriptVM* vm, ClassDescriptor* cls, void* instance, ScriptValue* result, ScriptValue* args);
+void decodeURIComponent_call(ScriptVM* vm, ClassDescriptor* cls, void* instance, ScriptValue* result,
+                             ScriptValue* args);
+void encodeURIComponent_call(ScriptVM* vm, ClassDescriptor* cls, void* instance, ScriptValue* result,
+                             ScriptValue* args);
 
 // RegExp (also installs the image loader's regular-expression hook).
 void RegExp_Register(ScriptVM* vm);

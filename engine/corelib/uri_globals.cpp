@@ -28,22 +28,22 @@ static void uri_call(ScriptVM* vm, ScriptValue* args, ScriptValue* result, UriOp
     else if (status == URI_INVALID) vm_trace(vm, "Invalid URI string");
 }
 
-static void encodeURI_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
+void encodeURI_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
 {
     uri_call(vm, args, result, uri_encode, URI_WHOLE);
 }
 
-static void encodeURIComponent_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
+void encodeURIComponent_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
 {
     uri_call(vm, args, result, uri_encode, URI_COMPONENT);
 }
 
-static void decodeURI_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
+void decodeURI_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
 {
     uri_call(vm, args, result, uri_decode, URI_WHOLE);
 }
 
-static void decodeURIComponent_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
+void decodeURIComponent_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
 {
     uri_call(vm, args, result, uri_decode, URI_COMPONENT);
 }

@@ -5,11 +5,24 @@
 namespace classlib {
 
 HRESULT ControlHost::CreateByClassId(const CLSID& clsid, const ControlPlacement& place) {
+  return CreateByClassId(clsid, place, ControlCreateOptions());
+}
+
+HRESULT ControlHost::CreateByClassId(const CLSID& clsid, const ControlPlacement& place,
+                                     const ControlCreateOptions& options) {
   Destroy();
   ComPtr<IUnknown> control;
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, control.OutVoid());
+  HRESULT hr;
+  if (options.licence) {
+    ComPtr<IClassFactory2> factory;
+    hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory2, factory.OutVoid());
+    if (FAILED(hr)) return hr;
+    hr = factory->CreateInstanceLic(nullptr, nullptr, IID_IUnknown, options.licence, control.OutVoid());
+  } else {
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, control.OutVoid());
+  }
   if (FAILED(hr)) return hr;
-  return Activate(control.Get(), place);
+  return Activate(control.Get(), place, options.properties);
 }
 
 HRESULT ControlHost::CreateFromFile(const wchar_t* dll_path, const CLSID& clsid, const ControlPlacement& place) {
@@ -28,8 +41,9 @@ HRESULT ControlHost::CreateFromFile(const wchar_t* dll_path, const CLSID& clsid,
 }
 
 // The usual order of embedding: site first when the control asks for it,
-// fresh state, then in-place activation in the container.
-HRESULT ControlHost::Activate(IUnknown* control, const ControlPlacement& place) {
+// fresh state (or the state of the property bag, when the control loads
+// one), then in-place activation in the container.
+HRESULT ControlHost::Activate(IUnknown* control, const ControlPlacement& place, IPropertyBag* properties) {
   ComPtr<IOleObject> ole;
   HRESULT hr = control->QueryInterface(IID_IOleObject, ole.OutVoid());
   if (FAILED(hr)) return hr;
@@ -38,8 +52,13 @@ HRESULT ControlHost::Activate(IUnknown* control, const ControlPlacement& place) 
   DWORD misc = 0;
   ole->GetMiscStatus(DVASPECT_CONTENT, &misc);
   if (misc & OLEMISC_SETCLIENTSITEFIRST) ole->SetClientSite(site.Get());
+  ComPtr<IPersistPropertyBag> bag_persist;
   ComPtr<IPersistStreamInit> persist;
-  if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit, persist.OutVoid()))) persist->InitNew();
+  if (properties && SUCCEEDED(control->QueryInterface(IID_IPersistPropertyBag, bag_persist.OutVoid()))) {
+    bag_persist->Load(properties, nullptr);
+  } else if (SUCCEEDED(control->QueryInterface(IID_IPersistStreamInit, persist.OutVoid()))) {
+    persist->InitNew();
+  }
   if (!(misc & OLEMISC_SETCLIENTSITEFIRST)) ole->SetClientSite(site.Get());
 
   SIZEL extent = PixelsToHimetric({place.rect.right - place.rect.left, place.rect.bottom - place.rect.top});

@@ -19,6 +19,12 @@ struct ControlPlacement {
   UINT id = 0;               // given to the control's window as its control id
 };
 
+// Optional inputs of creation.
+struct ControlCreateOptions {
+  IPropertyBag* properties = nullptr;  // initial state, for controls that load from a property bag
+  BSTR licence = nullptr;              // run-time licence key, handed to the class factory
+};
+
 class ControlHost {
  public:
   ControlHost() = default;
@@ -28,6 +34,7 @@ class ControlHost {
 
   // Creation through the registry (CoCreateInstance).
   HRESULT CreateByClassId(const CLSID& clsid, const ControlPlacement& place);
+  HRESULT CreateByClassId(const CLSID& clsid, const ControlPlacement& place, const ControlCreateOptions& options);
   // Creation from a control file, bypassing the registry.
   HRESULT CreateFromFile(const wchar_t* dll_path, const CLSID& clsid, const ControlPlacement& place);
 
@@ -50,7 +57,7 @@ class ControlHost {
   }
 
  private:
-  HRESULT Activate(IUnknown* control, const ControlPlacement& place);
+  HRESULT Activate(IUnknown* control, const ControlPlacement& place, IPropertyBag* properties = nullptr);
 
   ComPtr<IUnknown> control_;
   ComPtr<IOleObject> ole_object_;

@@ -1,10 +1,12 @@
 #include "player/classes/class_registration.h"
 
 #include "engine/corelib/corelib.h"
+#include "objects/desktop/appglobals/app_globals.h"
 #include "objects/desktop/dialogs/font_object_class.h"
 #include "objects/desktop/dll/dll_class.h"
 #include "objects/desktop/encryption/encryption_class.h"
 #include "objects/desktop/flashplayer/flash_player_class.h"
+#include "objects/desktop/flashplayer/movie_clip_class.h"
 #include "objects/desktop/registry/registry_classes.h"
 #include "objects/desktop/streams/file_stream.h"
 #include "objects/desktop/streams/string_stream.h"
@@ -19,6 +21,7 @@
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/application/application_class.h"
 #include "objects/desktop/appservices/appservices_classes.h"
+#include "objects/desktop/controls/create_control.h"
 #include "objects/desktop/datafile/datafile_class.h"
 #include "objects/desktop/dialogs/dialogs_class.h"
 #include "objects/desktop/drive/drive_classes.h"
@@ -69,9 +72,11 @@ static const ClassRegistrar kRegistrars[] = {
     Shortcut_Register,
     URLShortcut_Register,
     MCI_Register,
+    createControl_Register,  // with ActiveXControl
 #endif
     FlashPlayer_Register,
-    UriGlobals_Register,  // with the application-level global functions
+    MovieClip_Register,
+    AppGlobals_Register,
 #ifdef _WIN32
     Window_Register,
 #endif

@@ -162,6 +162,21 @@ TEST_F(FlashPlayerClass, PathPrefixesReadAsMovieClips)
                   "trace(FlashPlayer.game);"));
 }
 
+TEST_F(FlashPlayerClass, MovieClipsWalkBoundPaths)
+{
+    control.variables[u"game.score"] = u"12";
+    control.variables[u"game.level.name"] = u"cave";
+    EXPECT_EQ("[object MovieClip]\nnumber 12\ncave\n20\nundefined\n5\nundefined\n",
+              run("FlashPlayer.bindData('game.score', 'game.level.name'); FlashPlayer.updateData();"
+                  "var g = FlashPlayer.game; trace(g);"
+                  "trace(typeof(g.score) + ' ' + g.score);"
+                  "trace(g.level.name);"
+                  "g.score = 20; trace(FlashPlayer['game.score']);"
+                  "trace(g.other); g.other = 5; trace(g.other);"  // unbound names are the value's own
+                  "FlashPlayer.unbindAll(); trace(g.score);"));
+    EXPECT_TRUE(control.journal.empty());
+}
+
 TEST_F(FlashPlayerClass, BoundValuesSurviveCollection)
 {
     run("FlashPlayer.bindData('list'); FlashPlayer.list = ['x' + 1, {deep: 'y' + 2}];");
