@@ -12,15 +12,15 @@ HRESULT ControlHost::CreateByClassId(const CLSID& clsid, const ControlPlacement&
                                      const ControlCreateOptions& options) {
   Destroy();
   ComPtr<IUnknown> control;
-  HRESULT hr;
-  if (options.licence) {
-    ComPtr<IClassFactory2> factory;
-    hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory2, factory.OutVoid());
-    if (FAILED(hr)) return hr;
-    hr = factory->CreateInstanceLic(nullptr, nullptr, IID_IUnknown, options.licence, control.OutVoid());
-  } else {
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, control.OutVoid());
-  }
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, factory.OutVoid());
+  if (FAILED(hr)) return hr;
+  // A licence key goes to factories that check licences; others create as usual.
+  ComPtr<IClassFactory2> licensing;
+  if (options.licence && SUCCEEDED(factory->QueryInterface(IID_IClassFactory2, licensing.OutVoid())))
+    hr = licensing->CreateInstanceLic(nullptr, nullptr, IID_IUnknown, options.licence, control.OutVoid());
+  else
+    hr = factory->CreateInstance(nullptr, IID_IUnknown, control.OutVoid());
   if (FAILED(hr)) return hr;
   return Activate(control.Get(), place, options.properties);
 }

@@ -27,6 +27,7 @@ class FlashControl final : public IShockwaveFlash,
                            public IOleInPlaceActiveObject,
                            public IOleControl,
                            public IPersistStreamInit,
+                           public IPersistPropertyBag,
                            public IViewObjectEx,
                            public IConnectionPointContainer,
                            public IProvideClassInfo2 {
@@ -191,6 +192,11 @@ class FlashControl final : public IShockwaveFlash,
   STDMETHODIMP Save(LPSTREAM stream, BOOL clear_dirty) override;
   STDMETHODIMP GetSizeMax(ULARGE_INTEGER* size) override;
   STDMETHODIMP InitNew() override;
+
+  // IPersistPropertyBag: Movie, Playing, Loop and BackgroundColor are read
+  // from a container's bag; nothing is saved.
+  STDMETHODIMP Load(IPropertyBag* bag, IErrorLog* log) override;
+  STDMETHODIMP Save(IPropertyBag* bag, BOOL clear_dirty, BOOL save_all) override;
 
   // IViewObject, IViewObject2, IViewObjectEx
   STDMETHODIMP Draw(DWORD aspect, LONG index, void* aspect_info, DVTARGETDEVICE* device, HDC target_dc, HDC dc,

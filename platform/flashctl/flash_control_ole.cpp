@@ -92,6 +92,8 @@ STDMETHODIMP FlashControl::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IOleControl*>(this);
   } else if (iid == IID_IPersist || iid == IID_IPersistStreamInit) {
     *out = static_cast<IPersistStreamInit*>(this);
+  } else if (iid == IID_IPersistPropertyBag) {
+    *out = static_cast<IPersistPropertyBag*>(this);
   } else if (iid == IID_IViewObject || iid == IID_IViewObject2 || iid == IID_IViewObjectEx) {
     *out = static_cast<IViewObjectEx*>(this);
   } else if (iid == IID_IConnectionPointContainer) {
@@ -407,6 +409,26 @@ STDMETHODIMP FlashControl::GetSizeMax(ULARGE_INTEGER* size) {
   return S_OK;
 }
 STDMETHODIMP FlashControl::InitNew() { return S_OK; }
+
+// --- IPersistPropertyBag: initial properties from the container ------------
+
+STDMETHODIMP FlashControl::Load(IPropertyBag* bag, IErrorLog* log) {
+  if (!bag) return E_POINTER;
+  VARIANT value;
+  VariantInit(&value);
+  V_VT(&value) = VT_BSTR;
+  if (SUCCEEDED(bag->Read(L"Movie", &value, log))) put_Movie(V_BSTR(&value));
+  VariantClear(&value);
+  V_VT(&value) = VT_BOOL;
+  if (SUCCEEDED(bag->Read(L"Playing", &value, log))) put_Playing(V_BOOL(&value));
+  V_VT(&value) = VT_BOOL;
+  if (SUCCEEDED(bag->Read(L"Loop", &value, log))) put_Loop(V_BOOL(&value));
+  V_VT(&value) = VT_I4;
+  if (SUCCEEDED(bag->Read(L"BackgroundColor", &value, log))) put_BackgroundColor(V_I4(&value));
+  return S_OK;
+}
+
+STDMETHODIMP FlashControl::Save(IPropertyBag*, BOOL, BOOL) { return S_OK; }
 
 // --- IViewObjectEx ---------------------------------------------------------
 
