@@ -11,6 +11,7 @@
 
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
+#include "objects/desktop/appglobals/console_capture.h"
 #include "main_frame.h"
 #include "player/classes/class_registration.h"
 #include "player/shell/tests/script_resources.h"
@@ -86,10 +87,12 @@ TEST_F(AppGlobalsInFrame, InvokeRunsAnotherScriptResource)
 TEST_F(AppGlobalsInFrame, ProfileKeepsStringsUnderTheApplicationsKey)
 {
     SetApplicationProfile("QvTests", "AppGlobals");
-    EXPECT_EQ("undefined string 12", Run("var before = readProfile('Game', 'Level'); writeProfile('Game', 'Level', 12);"
-                                         "var v = readProfile('Game', 'Level'); answer = before + ' ' + typeof(v) + ' ' + v;"));
+    EXPECT_EQ("undefined string 12",
+              Run("var before = readProfile('Game', 'Level'); writeProfile('Game', 'Level', 12);"
+                  "var v = readProfile('Game', 'Level'); answer = before + ' ' + typeof(v) + ' ' + v;"));
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\QvTests\\AppGlobals\\Game", 0, KEY_READ, &key));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\QvTests\\AppGlobals\\Game", 0, KEY_READ, &key));
     char text[16] = {};
     DWORD type = 0, size = sizeof text - 1;
     EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Level", nullptr, &type, reinterpret_cast<BYTE*>(text), &size));
@@ -118,6 +121,19 @@ TEST_F(AppGlobalsInFrame, PumpAnswersFalseWhenTheMainWindowWantsToClose)
                                 " answer = idle + ' ' + closing;"));
     EXPECT_TRUE(IsWindow(main));
     EXPECT_TRUE(classlib::PumpMessagesUntil([&] { return !IsWindow(main); }, 20000));
+}
+
+TEST_F(AppGlobalsInFrame, ConsoleCaptureCopiesWhatTheCommandWrote)
+{
+    ScriptVM* vm = frame_->scripts().EnsureInterp()->vm;
+    char* text = RunConsoleCapture(vm, "cmd.exe /c echo captured");
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ(0, std::string(text).find("captured")) << text;
+    vm_free(text);
+    text = RunConsoleCapture(vm, "no-such-program-here.exe");
+    ASSERT_NE(nullptr, text);
+    EXPECT_STREQ("", text);
+    vm_free(text);
 }
 
 }  // namespace

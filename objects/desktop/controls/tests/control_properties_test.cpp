@@ -8,7 +8,8 @@ namespace {
 
 TEST(ControlProperties, PiecesSplitAtAmpersandsAndTheFirstEquals)
 {
-    ControlProperties p = ParseControlProperties(u"Movie=a.swf&loop=x=y&=skip&empty=&bare&&movie=b.swf&Caption=Grüße");
+    ControlProperties p =
+        ParseControlProperties(u"Movie=a.swf&loop=x=y&=skip&empty=&bare&&movie=b.swf&Caption=Grüße");
     EXPECT_EQ((ControlProperties{{u"MOVIE", u"b.swf"}, {u"LOOP", u"x=y"}, {u"CAPTION", u"Grüße"}}), p);
     EXPECT_TRUE(ParseControlProperties(u"").empty());
     EXPECT_EQ(u"PLAYING", ControlPropertyKey(u"plAying"));

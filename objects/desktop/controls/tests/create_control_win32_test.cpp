@@ -145,7 +145,8 @@ TEST_F(CreateControl, PropertiesReachTheControlThroughItsBag)
               Run("var c = createControl('ShockwaveFlash.ShockwaveFlash', 0, 0, 60, 60,"
                   " 'Playing=TRUE&playing=FALSE&LOOP=False&BackgroundColor=0x112233&=x&Movie=&movie=" + path + "');"
                   "var a = c.activex;"
-                  "a.Playing + ' ' + a.Loop + ' ' + a.BackgroundColor + ' ' + (a.Movie.indexOf('createcontrol2') > 0);"));
+                  "a.Playing + ' ' + a.Loop + ' ' + a.BackgroundColor + ' ' +"
+                  " (a.Movie.indexOf('createcontrol2') > 0);"));
     DeleteFileW(other.c_str());
 }
 

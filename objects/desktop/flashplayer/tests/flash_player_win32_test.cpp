@@ -118,6 +118,16 @@ TEST_F(FlashPlayerInFrame, BindingPullsAndPushesThroughTheControl)
     EXPECT_NE(std::string::npos, Journal().find("SetVariable(\"game.score\", \"20\")")) << Journal();
 }
 
+TEST_F(FlashPlayerInFrame, MovieClipsReadAndWriteBoundCells)
+{
+    EXPECT_EQ("[object MovieClip] 7 | 8",
+              Run("FlashPlayer.setVariable('hero.lives', '7');"
+                  "FlashPlayer.bindData('hero.lives'); FlashPlayer.updateData();"
+                  "var hero = FlashPlayer.hero; var before = hero + ' ' + hero.lives;"
+                  "hero.lives = 8; FlashPlayer.updateData(false);"
+                  "before + ' | ' + FlashPlayer.getVariable('hero.lives');"));
+}
+
 TEST_F(FlashPlayerInFrame, ArraysAndObjectsRoundTrip)
 {
     EXPECT_EQ("3 a b c | 2 x y | 5",
