@@ -22,16 +22,11 @@ namespace {
 
 constexpr UINT kControlId = 0xFFFF;
 
-// The control and its site; the control's window is a child of the parent.
-struct ControlWindow {
-    classlib::ControlHost host;
-};
-
 // Instance data of an ActiveXControl, in interpreter memory.
 struct ActiveXControlData {
     ScriptValue activex;
     ScriptValue window;
-    ControlWindow* host;  // owned
+    classlib::ControlHost* host;  // the control with its site; owned
 };
 
 enum Member { Activex, WindowMember, Destroy, ToString, kMemberCount };
@@ -62,21 +57,21 @@ int32_t integer_or(const ScriptValue* args, int64_t k, int32_t fallback)
 }
 
 // Takes the control down and closes its window.
-void destroy_host(ControlWindow* host)
+void destroy_host(classlib::ControlHost* host)
 {
     if (!host) return;
-    HWND window = host->host.window();
-    host->host.Destroy();
+    HWND window = host->window();
+    host->Destroy();
     if (window && IsWindow(window)) DestroyWindow(window);
     delete host;
 }
 
 // Creates the control; null when it cannot be had or has no IDispatch
 // (which comes back with one reference in *dispatch).
-ControlWindow* create_host(const CLSID& clsid, const RECT& rect, HWND parent, const ScriptValue& properties,
+classlib::ControlHost* create_host(const CLSID& clsid, const RECT& rect, HWND parent, const ScriptValue& properties,
                            const ScriptValue& licence, IDispatch** dispatch)
 {
-    std::unique_ptr<ControlWindow> host(new ControlWindow);
+    std::unique_ptr<classlib::ControlHost> host(new classlib::ControlHost);
     classlib::ControlPlacement place;
     place.container = parent;
     place.rect = rect;
@@ -87,15 +82,15 @@ ControlWindow* create_host(const CLSID& clsid, const RECT& rect, HWND parent, co
     options.properties = bag;
     std::wstring licence_text = licence.tag == TagString ? wide_of(licence) : std::wstring();
     if (licence.tag == TagString) options.licence = SysAllocStringLen(licence_text.data(), UINT(licence_text.size()));
-    HRESULT hr = host->host.CreateByClassId(clsid, place, options);
+    HRESULT hr = host->CreateByClassId(clsid, place, options);
     if (bag) bag->Release();
     if (options.licence) SysFreeString(options.licence);
-    if (SUCCEEDED(hr)) hr = host->host.Query(IID_IDispatch, reinterpret_cast<void**>(dispatch));
+    if (SUCCEEDED(hr)) hr = host->Query(IID_IDispatch, reinterpret_cast<void**>(dispatch));
     if (FAILED(hr) || !*dispatch) {
         destroy_host(host.release());
         return nullptr;
     }
-    if (HWND window = host->host.window()) ShowWindow(window, SW_SHOWNA);
+    if (HWND window = host->window()) ShowWindow(window, SW_SHOWNA);
     return host.release();
 }
 
@@ -117,9 +112,10 @@ void createControl_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* resu
         parent = reinterpret_cast<HWND>(intptr_t(parent_value.u.i));
     else if (CMainFrame* frame = CMainFrame::Instance())
         parent = frame->GetFlashHwnd();
+    if (!parent) return;  // a child control needs a window to live in
 
     IDispatch* dispatch = nullptr;
-    ControlWindow* host = nullptr;
+    classlib::ControlHost* host = nullptr;
     with_native_memory(vm, [&] {
         host = create_host(clsid, rect, parent, proc_arg(args, 6), proc_arg(args, 7), &dispatch);
     });
@@ -151,7 +147,7 @@ void createControl_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* resu
     roots.add(&activex);
     WrapDispatch(vm, dispatch, &activex);  // takes the reference over
     data->activex = activex;
-    Window_Wrap(vm, &window, host->host.window());
+    Window_Wrap(vm, &window, host->window());
     data->window = window;
 }
 
