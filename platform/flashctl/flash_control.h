@@ -241,7 +241,7 @@ class FlashControl final : public IShockwaveFlash,
   void FireEvent(DISPID id, const VARIANT* args, UINT count);
   void FireLongEvent(DISPID id, long value);
   void FireFsCommand(const std::wstring& command, const std::wstring& args);
-  void LoadFlashVars();
+  void LoadFlashVars(const std::wstring& vars);
   void FireFlashCall(const std::wstring& request, const std::wstring& reply_variable);
   long FrameOfLabel(const std::wstring& label) const;
   std::wstring MovieText(const std::string& bytes) const;

@@ -87,6 +87,12 @@ HRESULT FlashControl::OpenMovie(const std::wstring& given) {
   std::wstring path = given;
   std::wstring rest;
   if (StartsWithNoCase(path, L"file:///", &rest) || StartsWithNoCase(path, L"file://", &rest)) path = rest;
+  // A query after the file name carries variables, as FlashVars does.
+  std::wstring query;
+  if (size_t mark = path.find(L'?'); mark != std::wstring::npos) {
+    query = path.substr(mark + 1);
+    path.erase(mark);
+  }
 
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return E_FAIL;
@@ -108,7 +114,8 @@ HRESULT FlashControl::OpenMovie(const std::wstring& given) {
   movie_loaded_ = true;
   variables_.clear();  // a new movie at level 0 starts with a fresh timeline
   target_properties_.clear();
-  LoadFlashVars();
+  LoadFlashVars(texts_[L"FlashVars"]);
+  LoadFlashVars(query);
   load_events_pending_ = true;
   EnterFrame(0);
   RestartTimer();
@@ -211,10 +218,9 @@ void FlashControl::FireFsCommand(const std::wstring& command, const std::wstring
   VariantClear(&v[1]);
 }
 
-// FlashVars ("name=value&name=value", URL-encoded UTF-8) become variables of
-// a newly loaded movie.
-void FlashControl::LoadFlashVars() {
-  const std::wstring& vars = texts_[L"FlashVars"];
+// FlashVars ("name=value&name=value", URL-encoded UTF-8) and a movie URL's
+// query become variables of a newly loaded movie.
+void FlashControl::LoadFlashVars(const std::wstring& vars) {
   if (vars.empty()) return;
   int n = WideCharToMultiByte(CP_UTF8, 0, vars.data(), int(vars.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(size_t(n), '\0');

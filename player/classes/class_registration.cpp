@@ -26,10 +26,12 @@
 #include "objects/desktop/dialogs/dialogs_class.h"
 #include "objects/desktop/drive/drive_classes.h"
 #include "objects/desktop/files/folder_class.h"
+#include "objects/desktop/form/form_class.h"
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/pconn/pconn_class.h"
 #include "objects/desktop/scripthost/scripthost_class.h"
 #include "objects/desktop/shell/shell_classes.h"
+#include "objects/desktop/toy/desktop_toy_class.h"
 #include "objects/desktop/window/window_object.h"
 #include "objects/media/inet/inet_class.h"
 #include "objects/media/inet/ipconfig_class.h"
@@ -105,7 +107,9 @@ static const ClassRegistrar kRegistrars[] = {
     Encryption_Register,
 #ifdef _WIN32
     DiskInfo_Register,
+    DesktopToy_Register,
     DataFile_Register,
+    Form_Register,
 #endif
     Struct_Register,  // with StructArray
 #ifdef _WIN32

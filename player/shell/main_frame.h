@@ -54,6 +54,8 @@ public:
     IDispatch* GetFlashDispatch();
     CShockwaveFlash& GetFlashWnd() { return flash_; }
     HWND GetFlashHwnd() const { return flash_.hwnd(); }
+    // The control file the main control was made from ("": the registered one).
+    const std::string& controlFile() const { return control_file_; }
     void SetFlashControlRegion(HRGN region) { flash_.SetControlRegion(region); }
     void GetMovieStageSize(int* width, int* height) const;
     void LoadStartMovie(const std::string& path);
@@ -107,6 +109,7 @@ private:
     CShockwaveFlash flash_;
     std::deque<std::string> async_runs_;
     HWND status_bar_ = nullptr;
+    std::string control_file_;
     IDispatch* flash_dispatch_ = nullptr;  // one reference, cached on first need
     bool no_movie_ = false;
     bool sizing_ = false;

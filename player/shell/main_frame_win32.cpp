@@ -163,6 +163,7 @@ int CMainFrame::OnCreate()
     if (!status_bar_) return -1;
 
     std::string control_file = ChooseControlFile();
+    control_file_ = control_file;
     const RECT empty = {0, 0, 0, 0};
     BOOL created = control_file.empty()
                        ? flash_.CreateFlashControl(L"", WS_CHILD | WS_VISIBLE, empty, hwnd(), kFlashControlId)

@@ -1,0 +1,26 @@
+// Form: further windows, each a dialog showing a movie in its own Flash
+// control, modal or modeless. Windows only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/vm/vm.h"
+
+class CFormDlg;
+
+// A Form's instance data. The strings are read when the Form is shown.
+struct FormData {
+    ScriptVM* vm = nullptr;
+    ClassDescriptor* cls = nullptr;  // for the Form value onExit gets as `this`
+    std::optional<std::string> movie;
+    bool show_caption = false;
+    bool can_drag = false;
+    std::optional<std::string> clip_region;
+    std::optional<std::string> init_vars;
+    std::optional<std::string> caption;
+    CFormDlg* dialog = nullptr;
+    ScriptValue on_exit = value_undefined();  // counts only when a function
+};
+
+void Form_Register(ScriptVM* vm);
