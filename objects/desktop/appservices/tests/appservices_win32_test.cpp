@@ -348,8 +348,12 @@ TEST_F(ServiceObjects, TrayEventsGoToTheHandlersWithTheTrayAsThis)
         SendMessageW(frame_->hwnd(), WM_TRAYNOTIFY, kTrayIconId, mouse);
     EXPECT_EQ("LtrueRR", Eval("got;"));
 
-    // Collected handlers would crash here: they are kept alive.
-    Eval("for (var i = 0; i < 20000; i++) { var junk = [i, \"x\" + i]; }");
+    // The handlers outlive collections although no script value holds them.
+    Eval("_Tray_.onLClicked = function () { got += \"L\" + (this == _Tray_); };");
+    ScriptVM* vm = frame_->scripts().interp()->vm;
+    vm->collect_at_every_check = true;
+    Eval("for (var i = 0; i < 200; i++) { var f = function () { got += \"?\"; }; var o = {a: i, b: \"x\" + i}; }");
+    vm->collect_at_every_check = false;
     SendMessageW(frame_->hwnd(), WM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONUP);
     EXPECT_EQ("LtrueRRLtrue", Eval("got;"));
 
