@@ -64,8 +64,12 @@ public:
     void RunScriptResource(const std::string& name) override { calls.push_back("run " + name); }
 };
 
+// Collecting at every check: the argument vector must hold what it took.
 struct ScriptRunnerWithAppGlobals : ScriptRunner {
-    ScriptRunnerWithAppGlobals() : ScriptRunner(std::vector<ClassRegistrar>{AppGlobals_Register}) {}
+    ScriptRunnerWithAppGlobals() : ScriptRunner(std::vector<ClassRegistrar>{AppGlobals_Register})
+    {
+        vm->collect_at_every_check = true;
+    }
 };
 
 class AppGlobals : public ::testing::Test {

@@ -166,6 +166,7 @@ TEST_F(FlashPlayerClass, MovieClipsWalkBoundPaths)
 {
     control.variables[u"game.score"] = u"12";
     control.variables[u"game.level.name"] = u"cave";
+    interp->vm->collect_at_every_check = true;  // every value made on the way must be held
     EXPECT_EQ("[object MovieClip]\nnumber 12\ncave\n20\nundefined\n5\nundefined\n",
               run("FlashPlayer.bindData('game.score', 'game.level.name'); FlashPlayer.updateData();"
                   "var g = FlashPlayer.game; trace(g);"
