@@ -339,10 +339,69 @@ TEST_F(FormFrame, CaptionMaskAndDrag)
     SendMessageW(flash, WM_MOUSEMOVE, 0, MAKELPARAM(70, 45));  // the button is up: the drag ends
     EXPECT_NE(flash, GetCapture());
 
-    // A right press never reaches the control (its own menu stays shut).
-    SendMessageW(flash, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 20));
-    EXPECT_TRUE(IsWindow(window));
     Eval("f.close();");
+}
+
+// Watches the messages of a window from outside everything that already
+// subclassed it.
+struct MessageWatch {
+    static WNDPROC previous;
+    static std::vector<std::pair<UINT, WPARAM>> seen;
+    static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam)
+    {
+        seen.emplace_back(msg, wparam);
+        return CallWindowProcW(previous, window, msg, wparam, lparam);
+    }
+    static bool Saw(UINT msg, WPARAM wparam)
+    {
+        for (const auto& m : seen)
+            if (m.first == msg && m.second == wparam) return true;
+        return false;
+    }
+};
+WNDPROC MessageWatch::previous = nullptr;
+std::vector<std::pair<UINT, WPARAM>> MessageWatch::seen;
+
+TEST_F(FormFrame, TheAppsKeyAsksTheMovieWindowForItsMenu)
+{
+    const std::string movie = WriteMovie("apps.swf", Movie(160, 120, 0x206080));
+    Eval("var f = new Form(); f.movie = " + Quoted(movie) + "; f.show(false);");
+    HWND flash = GetDlgItem(Handle("f.window.handle;"), 1000);
+    ASSERT_TRUE(flash != nullptr);
+    MessageWatch::seen.clear();
+    MessageWatch::previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(flash, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MessageWatch::Proc)));
+    SendMessageW(flash, WM_KEYDOWN, VK_APPS, 0x015D0001);
+    EXPECT_TRUE(MessageWatch::Saw(WM_CONTEXTMENU, WPARAM(flash)));
+    SetWindowLongPtrW(flash, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MessageWatch::previous));
+    Eval("f.close();");
+}
+
+typedef HRESULT(STDAPICALLTYPE* RegisterProc)();
+
+TEST_F(FormFrame, ControlsAreCreatedInsideTheFormsMovieWindow)
+{
+    HMODULE module = LoadLibraryW(flashctl_test::OcxPath().c_str());
+    ASSERT_NE(nullptr, module);
+    auto call = [&](const char* name) {
+        auto proc = reinterpret_cast<RegisterProc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        return proc ? proc() : E_FAIL;
+    };
+    ASSERT_EQ(S_OK, call("DllRegisterServer"));
+    const std::string movie = WriteMovie("host.swf", Movie(200, 150, 0x406080));
+    Eval("var f = new Form(); f.movie = " + Quoted(movie) + "; f.show(false);");
+    HWND flash = GetDlgItem(Handle("f.window.handle;"), 1000);
+    // An eighth argument of the script's own is replaced by the Form's window.
+    const std::string answer =
+        Eval("var c = f.createControl(\"ShockwaveFlash.ShockwaveFlash\", 10, 10, 110, 60, null, null, 12345);"
+             "c + \" \" + c.window.width + \"x\" + c.window.height + \" \" + c.window.handle;");
+    ASSERT_EQ(0u, answer.find("[object ActiveXControl] 100x50 ")) << answer;
+    HWND control = reinterpret_cast<HWND>(uintptr_t(std::atoll(answer.substr(answer.rfind(' ') + 1).c_str())));
+    EXPECT_EQ(flash, GetParent(control));
+    Eval("c.destroy(); f.close();");
+    EXPECT_EQ("(undefined)", Eval("f.createControl(\"ShockwaveFlash.ShockwaveFlash\");"));  // no Form window
+    call("DllUnregisterServer");
+    FreeLibrary(module);
 }
 
 }  // namespace
