@@ -17,6 +17,7 @@
 #include "external_call.h"
 #include "external_handles.h"
 #include "external_xml.h"
+#include "objects/desktop/appglobals/app_globals.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ protected:
     {
         ClassRegistrarList core = corelib_registrars();
         registrars_.assign(core.registrars, core.registrars + core.count);
+        registrars_.push_back(AppGlobals_Register);  // _call, which the event functions use
         registrars_.push_back(Counter_Register);
         ClassRegistrarList list{registrars_.data(), registrars_.size()};
         interp_ = interp_create(nullptr, &list);
@@ -367,9 +369,7 @@ TEST_F(ExternalCall, ScriptsCallFunctionsOfTheMovie)
 
 TEST_F(ExternalCall, TheMovieAttachesItsFunctionsToEvents)
 {
-    // The application's _call, reduced to what the event functions need.
-    Eval("var c = new Counter(0);"
-         "function _call(name, args) { if (name == \"onMovieEvent\") return onMovieEvent(args[0], args[1]); }");
+    Eval("var c = new Counter(0);");
     EXPECT_EQ("<undefined/>",
               Invoke("zelph_seh", "<string>c</string><string>onEvent</string><string>onMovieEvent</string>"));
     g_movie_reply = u"<number>42</number>";
