@@ -120,6 +120,7 @@ TEST_F(AppGlobalsInFrame, PumpAnswersFalseWhenTheMainWindowWantsToClose)
     EXPECT_EQ("true false", Run("var idle = processMsg(); getMainWnd().close(); var closing = processMsg();"
                                 " answer = idle + ' ' + closing;"));
     EXPECT_TRUE(IsWindow(main));
+    EXPECT_FALSE(CMainFrame::IsClosePending());  // the pump took the flag
     EXPECT_TRUE(classlib::PumpMessagesUntil([&] { return !IsWindow(main); }, 20000));
 }
 
