@@ -15,6 +15,7 @@
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "main_frame.h"
+#include "objects/desktop/form/form_dialog.h"
 #include "player/classes/class_registration.h"
 #include "player/work_folder.h"
 #include "player_state.h"
@@ -126,6 +127,42 @@ protected:
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::string> files_;
 };
+
+TEST(FormPropertyBag, AnswersTheMovieAndItsFlashVarsOnly)
+{
+    auto* bag = new CFormPropertyBag(L"a=1&b=2", L"C:\\movies\\m.swf");
+    struct Case {
+        const wchar_t* name;
+        HRESULT answer;
+        const wchar_t* text;
+    } cases[] = {
+        {L"Movie", S_OK, L"C:\\movies\\m.swf"}, {L"src", S_OK, L"C:\\movies\\m.swf"},
+        {L"FLASHVARS", S_OK, L"a=1&b=2"},         {L"Quality", E_INVALIDARG, nullptr},
+        {L"", E_INVALIDARG, nullptr},
+    };
+    for (const Case& c : cases) {
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(c.answer, bag->Read(c.name, &value, nullptr)) << Narrow(c.name);
+        if (c.text) {
+            ASSERT_EQ(VT_BSTR, value.vt);
+            EXPECT_EQ(std::wstring(c.text), std::wstring(value.bstrVal, SysStringLen(value.bstrVal)));
+        }
+        VariantClear(&value);
+    }
+    VARIANT anything;
+    VariantInit(&anything);
+    EXPECT_EQ(S_OK, bag->Write(L"Movie", &anything));  // accepted and ignored
+    VARIANT again;
+    VariantInit(&again);
+    bag->Read(L"movie", &again, nullptr);
+    EXPECT_EQ(std::wstring(L"C:\\movies\\m.swf"), std::wstring(again.bstrVal, SysStringLen(again.bstrVal)));
+    VariantClear(&again);
+    IPropertyBag* asked = nullptr;
+    EXPECT_EQ(S_OK, bag->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&asked)));
+    EXPECT_EQ(1u, asked->Release());
+    EXPECT_EQ(0u, bag->Release());
+}
 
 TEST_F(FormFrame, MembersBeforeShowing)
 {
