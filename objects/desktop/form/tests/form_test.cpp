@@ -239,12 +239,15 @@ TEST_F(FormFrame, ModelessFormPlaysItsMovieAndClosesWithAText)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     EXPECT_EQ("[bye|[object Form]]", Eval("f.close(\"again\"); exits;"));  // nothing shown: nothing called
 
-    // It can be shown again.
+    // It can be shown again; a second Form shown over it belongs to it.
     EXPECT_EQ("", Eval("f.show(false);"));
     HWND again = Handle("f.window.handle;");
     EXPECT_TRUE(IsWindow(again));
-    Eval("f.onExit = null; f.close();");
-    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(again); }));
+    EXPECT_EQ("", Eval("var g = new Form(); g.movie = f.movie; g.show(false, f);"));
+    HWND over = Handle("g.window.handle;");
+    EXPECT_EQ(again, GetWindow(over, GW_OWNER));
+    Eval("g.close(); f.onExit = null; f.close();");
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(again) && !IsWindow(over); }));
 }
 
 TEST_F(FormFrame, ModalFormAnswersTheTextItsMovieReturns)
