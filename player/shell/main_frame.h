@@ -124,6 +124,8 @@ HINSTANCE GetAppInstanceHandle();
 // The application's help command (the project's help file, when enabled),
 // and the HTML help library it may have loaded.
 void PlayerWinHelp();
+// The HTML help viewer on a help file (command 0), when the library has it.
+void OpenHtmlHelp(HWND owner, const std::string& path);
 void FreeHtmlHelp();
 
 // FindProgramFile over this system's places: the player's archive and

@@ -11,6 +11,7 @@
 
 #include "identity_record.h"
 #include "main_frame.h"
+#include "speaker_mute.h"
 #include "win32_resources.h"
 
 class CPlayerApp {
@@ -50,11 +51,8 @@ private:
     int installRunDone_ = 0;
     bool sockets_started_ = false;
     bool ole_started_ = false;
-    std::vector<std::string> mask_files_;
     HWND hidden_owner_ = nullptr;
     std::unique_ptr<CMainFrame> frame_;
-    unsigned char saved_mute_ = 0;
-    bool mute_changed_ = false;
 };
 
 // The application's printer choice (a DEVMODE and a DEVNAMES global
@@ -63,7 +61,3 @@ void SetAppPrinterHandles(HGLOBAL devmode, HGLOBAL devnames);
 // The device name of the application's printer, the system's default
 // printer when none was chosen; false without a printer or application.
 bool GetDefaultPrinterName(std::string& name);
-
-// Mixer device 0's speaker mute: applied (saving the state it found) or
-// restored; true when it changed the mute.
-bool SetSpeakerMute(unsigned char* saved, bool apply, DWORD wanted);

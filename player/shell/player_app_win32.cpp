@@ -166,7 +166,7 @@ BOOL CPlayerApp::InitInstance(int argc, char** argv)
         FreeMovieList(m);
         RegistryProfile profile(identity_.registry_key, identity_.profile_name);
         LoadStartupSettings(resources_, profile, s);
-        LoadRegionMasks(resources_, GetTempFolderPath(), mask_files_);
+        LoadRegionMasks(resources_, GetTempFolderPath(), ProjectMaskFiles());
         if (m.startMovie.empty()) LoadMovieList(resources_, m);
     } catch (const CKavBaseException& e) {
         ReportException(e);  // no main window yet: nothing is shown
@@ -189,7 +189,7 @@ BOOL CPlayerApp::InitInstance(int argc, char** argv)
 
     if (!frame_->RunInitializeScript()) return FALSE;
 
-    mute_changed_ = SetSpeakerMute(&saved_mute_, true, s.soundHelpFlags & 0x100);
+    ApplyStartupSpeakerMute(s.soundHelpFlags & 0x100);
     ApplySystemMenuOptions(main, s.contextMenu, CMainFrame::StandardSystemMenuCount());
     StartKioskMode(s.kioskFlags);
 
@@ -236,11 +236,11 @@ int CPlayerApp::ExitInstance()
     if (!installRunDone_) {
         RemoveMenuHook();
         EndKioskMode();
-        if (mute_changed_) SetSpeakerMute(&saved_mute_, false, 0);
+        RestoreSpeakerMute();
         frame_.reset();  // the cache and the interpreter go with the frame
         FreeProjectSettings(ProjectSettingsRecord());
         FreeMovieList(ProjectMovieList());
-        mask_files_.clear();
+        ProjectMaskFiles().clear();
         FreeHtmlHelp();
         RemoveTempFolder();
         if (hidden_owner_ && IsWindow(hidden_owner_) && !CMainFrame::IsSessionEnding()) DestroyWindow(hidden_owner_);
@@ -259,50 +259,4 @@ int CPlayerApp::Run(int argc, char** argv)
     else if (frame_ && frame_->hwnd()) frame_->Destroy();
     int exit_code = ExitInstance();
     return code ? code : exit_code;
-}
-
-bool SetSpeakerMute(unsigned char* saved, bool apply, DWORD wanted)
-{
-    if (apply && wanted == 0) return false;
-    if (mixerGetNumDevs() == 0) return false;
-    HMIXER mixer = nullptr;
-    if (mixerOpen(&mixer, 0, 0, 0, MIXER_OBJECTF_MIXER) != MMSYSERR_NOERROR) return false;
-    bool changed = false;
-    MIXERLINEA line = {};
-    line.cbStruct = sizeof line;
-    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
-    MIXERCONTROLA control = {};
-    MIXERLINECONTROLSA controls = {};
-    controls.cbStruct = sizeof controls;
-    controls.dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
-    controls.cControls = 1;
-    controls.cbmxctrl = sizeof control;
-    controls.pamxctrl = &control;
-    HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(mixer);
-    if (mixerGetLineInfoA(object, &line, MIXER_GETLINEINFOF_COMPONENTTYPE) == MMSYSERR_NOERROR) {
-        controls.dwLineID = line.dwLineID;
-        if (mixerGetLineControlsA(object, &controls, MIXER_GETLINECONTROLSF_ONEBYTYPE) == MMSYSERR_NOERROR) {
-            MIXERCONTROLDETAILS_BOOLEAN value = {};
-            MIXERCONTROLDETAILS details = {};
-            details.cbStruct = sizeof details;
-            details.dwControlID = control.dwControlID;
-            details.cChannels = 1;
-            details.cbDetails = sizeof value;
-            details.paDetails = &value;
-            if (!apply) {
-                value.fValue = *saved;
-                mixerSetControlDetails(object, &details, MIXER_SETCONTROLDETAILSF_VALUE);
-            } else if (mixerGetControlDetailsA(object, &details, MIXER_GETCONTROLDETAILSF_VALUE) ==
-                       MMSYSERR_NOERROR) {
-                *saved = value.fValue ? 1 : 0;
-                if (value.fValue == 0) {
-                    value.fValue = LONG(wanted);
-                    changed = mixerSetControlDetails(object, &details, MIXER_SETCONTROLDETAILSF_VALUE) ==
-                              MMSYSERR_NOERROR;
-                }
-            }
-        }
-    }
-    mixerClose(mixer);
-    return changed;
 }

@@ -34,6 +34,11 @@ void FreeHtmlHelp()
     g_html_help = nullptr;
 }
 
+void OpenHtmlHelp(HWND owner, const std::string& path)
+{
+    if (HtmlHelpProc html_help = LoadHtmlHelpEntry()) html_help(owner, path.c_str(), 0, 0);
+}
+
 void PlayerWinHelp()
 {
     if (!(ProjectSettingsRecord().soundHelpFlags & 0x1000)) return;

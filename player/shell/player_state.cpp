@@ -11,3 +11,9 @@ std::string& AppHelpFilePath()
     static std::string path;
     return path;
 }
+
+std::vector<std::string>& ProjectMaskFiles()
+{
+    static std::vector<std::string> names;
+    return names;
+}

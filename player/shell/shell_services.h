@@ -31,7 +31,7 @@ bool KioskAllowsSystemCommand(UINT id);
 // label's window class and the tray icon (kiosk mode: kiosk_mode_win32.h).
 void InstallMenuHook();
 void RemoveMenuHook();
-void RegisterHyperlinkClass();
+bool RegisterHyperlinkClass();
 void ShowTrayIcon(HICON icon, const std::string& tip);
 
 // Dialogs: the options sheet (true when closed with OK), the About box and

@@ -1,18 +1,34 @@
 #include "shell_services.h"
 
+#include "about_box.h"
+#include "about_rules.h"
+#include "app_archive.h"
+#include "movie_list.h"
 #include "objects/media/sound/sound_class.h"
+#include "option_sheet.h"
+#include "player_state.h"
 #include "small_dialogs.h"
 
-// Each body below is filled by the shell piece named in its header comment;
-// until then the frame goes on as if the piece had nothing to do.
+bool ShowOptionsSheet(HWND owner)
+{
+    OptionsContext context;
+    context.settings = &ProjectSettingsRecord();
+    context.maskNames = ProjectMaskFiles();
+    return ShowOptionsSheet(owner, context, L"Options") == 1;
+}
 
-void ReapplySpeakerMute() {}  // start-up's speaker mute, applied again
-
-void RegisterHyperlinkClass() {}  // the About box's hyperlink label ("KAVURL")
-
-bool ShowOptionsSheet(HWND) { return false; }  // the options sheet
-
-void ShowAboutBox(HWND) {}  // the About dialog
+void ShowAboutBox(HWND owner)
+{
+    const ProjectSettings& s = ProjectSettingsRecord();
+    std::string picture;
+    switch (AboutPictureFor(s.aboutFlags)) {
+    case AboutPicture::StartMovie: picture = ExtractFromArchive(std::string(), ProjectMovieList().startMovie); break;
+    case AboutPicture::ArchiveFile: picture = ExtractFromArchive(std::string(), s.backgroundPath); break;
+    case AboutPicture::Resource: break;
+    }
+    CAboutDlg about(picture, "About me", s, owner);
+    about.DoModal();
+}
 
 bool ShowOpenMovieDialog(HWND owner, std::string& path)
 {

@@ -2,10 +2,12 @@
 // starts, plays its start movie in the stand-in control at the settings'
 // place, runs the script resources the movie names (at once and at idle
 // time), closes cleanly and removes its work folder; the install switch
-// runs its script without a window.
+// runs its script without a window; the system menu's options sheet and
+// About box open in it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -38,10 +40,77 @@ BOOL CALLBACK MatchPlayerWindow(HWND window, LPARAM data)
     return TRUE;
 }
 
+// A 24-bit BMP file of one colour (the About picture).
+std::vector<uint8_t> SolidBmp(int width, int height, COLORREF color)
+{
+    const int row = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> file(54 + size_t(row) * height);
+    auto* head = reinterpret_cast<BITMAPFILEHEADER*>(file.data());
+    head->bfType = 0x4D42;
+    head->bfSize = DWORD(file.size());
+    head->bfOffBits = 54;
+    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(file.data() + 14);
+    info->biSize = 40;
+    info->biWidth = width;
+    info->biHeight = height;
+    info->biPlanes = 1;
+    info->biBitCount = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &file[54 + size_t(y) * row + size_t(x) * 3];
+            p[0] = GetBValue(color);
+            p[1] = GetGValue(color);
+            p[2] = GetRValue(color);
+        }
+    return file;
+}
+
+// The settings the options sheet stores: forgotten so the next run of the
+// same project starts from its own settings again.
+void ForgetStoredOptions()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quorvan Tests\\Player\\Settings", 0, KEY_SET_VALUE, &key) !=
+        ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(key, "Options");
+    RegCloseKey(key);
+}
+
 HWND FindPlayerWindow(DWORD process)
 {
     FoundWindow found = {process, nullptr};
     EnumWindows(MatchPlayerWindow, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+struct FoundDialog {
+    DWORD process;
+    const wchar_t* title;
+    HWND window;
+};
+
+BOOL CALLBACK MatchPlayerDialog(HWND window, LPARAM data)
+{
+    auto* f = reinterpret_cast<FoundDialog*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[16] = {}, title[64] = {};
+    GetClassNameW(window, name, 16);
+    GetWindowTextW(window, title, 64);
+    if (owner == f->process && lstrcmpW(name, L"#32770") == 0 && lstrcmpW(title, f->title) == 0 &&
+        IsWindowVisible(window)) {
+        f->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible dialog of the player with that title, or null.
+HWND FindPlayerDialog(DWORD process, const wchar_t* title)
+{
+    FoundDialog found = {process, title, nullptr};
+    EnumWindows(MatchPlayerDialog, reinterpret_cast<LPARAM>(&found));
     return found.window;
 }
 
@@ -63,6 +132,7 @@ protected:
                             "pos = 9\nx = 40\ny = 50\n"
                             "behaviourFlags = 1\n"));
         // The control file beside the program, as a script names it.
+        WriteFileBytes(project + "about.bmp", SolidBmp(40, 20, RGB(0x30, 0x70, 0x30)));
         WriteFileBytes(project + "scripts\\_GetFlashPlayer.zss", Bytes("\"flashctl.ocx\";\n"));
         auto marker = [](const char* name) {
             return Bytes(std::string("var f = new FileStream(\"") + name + "\", \"w\");\nf.put(0x41);\nf.close();\n");
@@ -94,6 +164,7 @@ protected:
             CloseHandle(process_.hProcess);
             CloseHandle(process_.hThread);
         }
+        ForgetStoredOptions();
     }
 
     // Starts the player in the scratch folder with its own TMP.
@@ -173,6 +244,47 @@ TEST_F(PackedPlayer, PlaysTheStartMovieAndRunsTheScriptsItNames)
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, WaitForExit(15000));
     EXPECT_FALSE(WorkFolderLeft());  // deleted at exit
+}
+
+TEST_F(PackedPlayer, TheSystemMenuOpensTheOptionsAndTheAboutBox)
+{
+    ASSERT_TRUE(Start(""));
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindPlayerWindow(process_.dwProcessId)) != nullptr; }, 30000));
+
+    // "Config...": the sheet shows the settings; a new caption taken with OK
+    // is applied to the window at once.
+    PostMessageW(window, WM_SYSCOMMAND, 32777, 0);
+    HWND sheet = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (sheet = FindPlayerDialog(process_.dwProcessId, L"Options")) != nullptr; }, 15000));
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(nullptr, page);
+    char caption[64] = {};
+    SendDlgItemMessageA(page, 1055, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption));
+    EXPECT_STREQ("Player test", caption);
+    SendDlgItemMessageA(page, 1055, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Options applied"));
+    PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            char now[64] = {};
+            GetWindowTextA(window, now, sizeof now);
+            return std::string(now) == "Options applied";
+        },
+        15000));
+
+    // "About...": the project's About box, closed with its OK button.
+    PostMessageW(window, WM_SYSCOMMAND, 32780, 0);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (about = FindPlayerDialog(process_.dwProcessId, L"About")) != nullptr; }, 15000));
+    char version[64] = {};
+    SendDlgItemMessageA(about, 6004, WM_GETTEXT, sizeof version, reinterpret_cast<LPARAM>(version));
+    EXPECT_EQ(0, std::string(version).compare(0, 8, "Version "));
+    PostMessageW(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }, 15000));
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, WaitForExit(15000));
+    ForgetStoredOptions();
 }
 
 TEST_F(PackedPlayer, TheInstallSwitchRunsItsScriptWithoutAWindow)
