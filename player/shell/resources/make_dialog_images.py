@@ -18,6 +18,25 @@ def bmp24(path, w, h, pixel):
     info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     open(path, 'wb').write(head + info + data)
 
+def bmp8(path, w, h, pixel):
+    # Palette-indexed, so LR_LOADMAP3DCOLORS can give its greys the system's
+    # button colours.
+    colours, rows = [], []
+    for y in range(h - 1, -1, -1):
+        line = bytearray()
+        for x in range(w):
+            c = pixel(x, y)
+            if c not in colours:
+                colours.append(c)
+            line.append(colours.index(c))
+        rows.append(bytes(line) + bytes((-len(line)) % 4))
+    palette = b''.join(bytes((b, g, r, 0)) for r, g, b in colours)
+    data = b''.join(rows)
+    offset = 54 + len(palette)
+    head = struct.pack('<2sIHHI', b'BM', offset + len(data), 0, 0, offset)
+    info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 8, 0, len(data), 2835, 2835, len(colours), 0)
+    open(path, 'wb').write(head + info + palette + data)
+
 def icon32(path, size, pixel):
     # One 32-bit image with its AND mask (all zero: alpha decides).
     xor = bytearray()
@@ -87,7 +106,7 @@ def strip(x, y):
         return (0, 0, 128) if frame == 2 else (0, 0, 0)
     return FACE
 
-bmp24('hover155.bmp', 48, 16, strip)
+bmp8('hover155.bmp', 48, 16, strip)
 
 MAGENTA = (255, 0, 255)
 
