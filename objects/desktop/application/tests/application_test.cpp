@@ -14,33 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "fscommand.h"
 #include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "main_window.h"
-#include "player/classes/class_registration.h"
 #include "player/trace_log.h"
 #include "player/work_folder.h"
 #include "player_state.h"
 #include "script_hooks.h"
-#include "script_resources.h"
 
 namespace {
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-std::string Text(const ScriptValue& value)
-{
-    switch (value.tag) {
-    case TagString: return std::string(value.u.s->text, value.u.s->text + value.u.s->length);
-    case TagUndefined: return "(undefined)";
-    case TagNull: return "(null)";
-    case TagBoolean: return value.u.b ? "true" : "false";
-    case TagInteger: return std::to_string(value.u.i);
-    default: return "(other)";
-    }
-}
 
 // A window of this thread that records the last message it was sent.
 struct Recorder {
@@ -59,48 +45,16 @@ LRESULT CALLBACK RecorderProc(HWND window, UINT msg, WPARAM wparam, LPARAM lpara
     return DefWindowProcW(window, msg, wparam, lparam);
 }
 
-class ApplicationFrame : public ::testing::Test {
+class ApplicationFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         ProjectSettingsRecord().behaviourFlags = 0x1;
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
         resources_.AddScript("Initialize", "var ticks = 0; function tick() { ticks++; }");
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 480, 360, 400, 300, SWP_SHOWWINDOW);
-        ASSERT_TRUE(frame_->RunInitializeScript());
-    }
-    void TearDown() override
-    {
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    // The value of a script run through Zelph_Eval, as text.
-    std::string Eval(const std::string& source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source.c_str());
-        ScriptInterp* interp = frame_->scripts().interp();
-        return interp ? Text(interp->vm->result) : "(no interpreter)";
-    }
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000)
-    {
-        return classlib::PumpMessagesUntil(done, timeout_ms);
-    }
-    void Pump(DWORD ms)
-    {
-        DWORD start = GetTickCount();
-        PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+        ASSERT_NO_FATAL_FAILURE(MakeInitializedFrame(HWND_TOPMOST, 480, 360, 400, 300));
     }
     int Number(const std::string& expression) { return std::atoi(Eval(expression).c_str()); }
-
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(ApplicationFrame, PlainMembers)

@@ -16,12 +16,11 @@
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "objects/desktop/appservices/drop_target_win32.h"
 #include "objects/media/image/picture_capture.h"
-#include "player/classes/class_registration.h"
 #include "player_state.h"
 #include "script_hooks.h"
-#include "script_resources.h"
 #include "swf_writer.h"
 #include "test_support.h"
 #include "window_options.h"
@@ -30,18 +29,6 @@ namespace {
 
 constexpr uint32_t kMovieBackground = 0x2080C0;            // 0xRRGGBB
 constexpr COLORREF kMovieBackgroundRef = RGB(0x20, 0x80, 0xC0);
-
-std::string Text(const ScriptValue& value)
-{
-    switch (value.tag) {
-    case TagString: return std::string(value.u.s->text, value.u.s->text + value.u.s->length);
-    case TagUndefined: return "(undefined)";
-    case TagNull: return "(null)";
-    case TagBoolean: return value.u.b ? "true" : "false";
-    case TagInteger: return std::to_string(value.u.i);
-    default: return "(other)";
-    }
-}
 
 // The pixel (x, y from the top) of a packed DIB of 24 bits, as a COLORREF.
 COLORREF DibPixel(const std::vector<uint8_t>& dib, int x, int y)
@@ -109,19 +96,14 @@ std::vector<uint8_t> IconFile()
     return file;
 }
 
-class ServiceObjects : public ::testing::Test {
+class ServiceObjects : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         ProjectSettingsRecord().behaviourFlags = 0x1;
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
         resources_.AddScript("Initialize", "var log = \"\";");
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 300, 200, 400, 300, SWP_SHOWWINDOW);
-        ASSERT_TRUE(frame_->RunInitializeScript());
+        ASSERT_NO_FATAL_FAILURE(MakeInitializedFrame(HWND_TOPMOST, 300, 200, 400, 300));
         swf::Writer movie;
         movie.set_background(kMovieBackground);
         movie.show_frame();
@@ -132,25 +114,8 @@ protected:
     }
     void TearDown() override
     {
-        Eval("_DragDrop_.enable = false;");
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    std::string Eval(const std::string& source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source.c_str());
-        ScriptInterp* interp = frame_->scripts().interp();
-        return interp ? Text(interp->vm->result) : "(no interpreter)";
-    }
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 15000)
-    {
-        return classlib::PumpMessagesUntil(done, timeout_ms);
-    }
-    void Pump(DWORD ms)
-    {
-        DWORD start = GetTickCount();
-        PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
+        if (frame_) Eval("_DragDrop_.enable = false;");
+        MainFrameFixture::TearDown();
     }
     // The screen's pixel, read once the window has had time to paint.
     COLORREF ScreenPixel(int x, int y)
@@ -161,12 +126,8 @@ protected:
         return color;
     }
 
-    classlib::OleSession ole_;
     ScratchFolder scratch_;
     std::string movie_;
-    MemoryScriptResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(ServiceObjects, ClipboardText)

@@ -11,59 +11,31 @@
 #include <memory>
 #include <string>
 
-#include "engine/vm/script_interp.h"
 #include "main_frame.h"
-#include "player/classes/class_registration.h"
+#include "main_frame_fixture.h"
 #include "player_state.h"
 #include "script_hooks.h"
-#include "script_resources.h"
 
 namespace {
 
-std::string Text(const ScriptValue& value)
-{
-    switch (value.tag) {
-    case TagString: return std::string(value.u.s->text, value.u.s->text + value.u.s->length);
-    case TagUndefined: return "(undefined)";
-    case TagNull: return "(null)";
-    case TagBoolean: return value.u.b ? "true" : "false";
-    case TagInteger: return std::to_string(value.u.i);
-    default: return "(other)";
-    }
-}
+// The window moves on timers: its waits allow for a slow machine.
+constexpr DWORD kToyWait = 30000;
 
-class ToyFrame : public ::testing::Test {
+class ToyFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         resources_.AddScript("Initialize", "var stops = \"\";"
                                            "function noteStop(x, y) { stops += \"[\" + x + \",\" + y + \"|\" + this + \"]\"; }"
                                            "DesktopToy.onStop = noteStop;");
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), nullptr, 100, 100, 200, 150, SWP_SHOWWINDOW | SWP_NOZORDER);
-        ASSERT_TRUE(frame_->RunInitializeScript());
+        ASSERT_NO_FATAL_FAILURE(MakeInitializedFrame(nullptr, 100, 100, 200, 150));
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_, 0);
     }
     void TearDown() override
     {
-        Eval("DesktopToy.stop();");
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    std::string Eval(const std::string& source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source.c_str());
-        ScriptInterp* interp = frame_->scripts().interp();
-        return interp ? Text(interp->vm->result) : "(no interpreter)";
-    }
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 30000)
-    {
-        return classlib::PumpMessagesUntil(done, timeout_ms);
+        if (frame_) Eval("DesktopToy.stop();");
+        MainFrameFixture::TearDown();
     }
     RECT Where() const
     {
@@ -73,10 +45,6 @@ protected:
     }
     std::string Stop(int x, int y) { return "[" + std::to_string(x) + "," + std::to_string(y) + "|[object DesktopToy]]"; }
 
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
     RECT work_ = {0, 0, 0, 0};
 };
 
@@ -116,7 +84,7 @@ TEST_F(ToyFrame, ActNeedsFiveIntegers)
 TEST_F(ToyFrame, AFlightToTheRightStopsAtTheWorkAreasEdge)
 {
     Eval("DesktopToy.act(300, 0, 0, 0, 0);");
-    ASSERT_TRUE(PumpUntil([&] { return !Eval("stops;").empty(); })) << Where().left;
+    ASSERT_TRUE(PumpUntil([&] { return !Eval("stops;").empty(); }, kToyWait)) << Where().left;
     const int final_left = work_.right - 200;
     EXPECT_EQ(Stop(final_left, 100), Eval("stops;"));
     EXPECT_EQ(final_left, Where().left);
@@ -134,7 +102,7 @@ TEST_F(ToyFrame, ADroppedWindowBouncesAndRestsOnTheBottom)
         if (bottom == work_.bottom) touched = true;
         else if (touched) left_again = true;
         return !Eval("stops;").empty();
-    }));
+    }, kToyWait));
     EXPECT_TRUE(left_again);
     EXPECT_EQ(Stop(300, work_.bottom - 150), Eval("stops;"));
 }
@@ -149,7 +117,7 @@ TEST_F(ToyFrame, FollowingTheCursorReplacesAFlight)
     ASSERT_TRUE(PumpUntil([&] {
         SetCursorPos(work_.right - 5, start.top + 75);
         return Where().left >= start.left + 8;
-    }));
+    }, kToyWait));
     EXPECT_EQ(start.top, Where().top);  // the cursor is level with the centre
     Eval("stops = \"\"; DesktopToy.followCursor = false;");
     EXPECT_EQ("false", Eval("DesktopToy.followCursor;"));
