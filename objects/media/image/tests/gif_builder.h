@@ -102,15 +102,16 @@ inline std::vector<uint8_t> gif_pack(int min_code_size, const std::vector<uint32
 
 class GifBuilder {
 public:
-    // A screen with a global table of the given B, G, R colours (none when empty).
-    GifBuilder(uint16_t width, uint16_t height, const std::vector<uint32_t>& colors = {}, const char* version = "GIF89a")
+    // A screen with a global table of the given 0x00RRGGBB colours (none when empty).
+    GifBuilder(uint16_t width, uint16_t height, const std::vector<uint32_t>& colors = {}, const char* version = "GIF89a",
+               uint8_t background = 0)
     {
         for (int i = 0; i < 6; ++i) bytes_.push_back(uint8_t(version[i]));
         word(width);
         word(height);
         int exponent = table_exponent(colors.size());
         bytes_.push_back(colors.empty() ? 0 : uint8_t(0x80 | 0x70 | (exponent - 1)));
-        bytes_.push_back(0);
+        bytes_.push_back(background);
         bytes_.push_back(0);
         table(colors, exponent);
     }
@@ -150,6 +151,15 @@ public:
     }
 
     GifBuilder& transparency(uint8_t index) { return extension(0xF9, {0x01, 0, 0, index}); }
+
+    // The application extension that repeats the frames; 0 for ever.
+    GifBuilder& loop(uint16_t count)
+    {
+        bytes_.insert(bytes_.end(), {0x21, 0xFF});
+        sub_blocks({'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'}, false);
+        sub_blocks({0x01, uint8_t(count), uint8_t(count >> 8)}, true);
+        return *this;
+    }
 
     std::vector<uint8_t> finish(bool trailer = true)
     {

@@ -21,11 +21,6 @@ int wide_pattern(int x, int y) { return (x * x + 3 * y + x * y) % 8; }
 int tall_pattern(int, int y) { return y % 4; }
 
 std::unique_ptr<GifFile> decode(const std::vector<uint8_t>& bytes) { return ReadGifData(bytes.data(), bytes.size()); }
-template <size_t N>
-std::unique_ptr<GifFile> decode(const uint8_t (&bytes)[N])
-{
-    return ReadGifData(bytes, N);
-}
 
 std::vector<const GifImage*> images_of(const GifFile& file)
 {
@@ -254,8 +249,8 @@ TEST(GifDecoder, CorruptDataNeverFailsTheFile)
 
 TEST(GifDecoder, TruncatedFilesDecodeWhatTheyHold)
 {
-    for (size_t size = 0; size < sizeof kTwoFrames; ++size) {
-        auto file = ReadGifData(kTwoFrames, size);
+    for (size_t size = 0; size < kTwoFrames.size(); ++size) {
+        auto file = ReadGifData(kTwoFrames.data(), size);
         EXPECT_EQ(bool(file), size >= 3) << size;
     }
 }
@@ -271,7 +266,7 @@ TEST(GifDecoder, ReadsFilesAndAbortsOnMissingOnes)
     std::string path = testing::TempDir() + "gif_decoder_test.gif";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(out);
-    std::fwrite(kPattern89, 1, sizeof kPattern89, out);
+    std::fwrite(kPattern89.data(), 1, kPattern89.size(), out);
     std::fclose(out);
     auto file = ReadGifFile(path);
     ASSERT_TRUE(file);

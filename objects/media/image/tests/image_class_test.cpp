@@ -29,8 +29,8 @@ protected:
         ASSERT_NE(nullptr, interp);
         vm = interp->vm;
         folder = testing::TempDir();
-        write("two.gif", std::vector<uint8_t>(kTwoFrames, kTwoFrames + sizeof kTwoFrames));
-        write("clear.gif", std::vector<uint8_t>(kTransparent, kTransparent + sizeof kTransparent));
+        write("two.gif", kTwoFrames);
+        write("clear.gif", kTransparent);
         // 3 x 2 and 5 x 5 pictures of index 1 on a table of black and white.
         for (int size : {2, 5}) {
             int width = size == 2 ? 3 : 5;
