@@ -258,7 +258,7 @@ TEST(ImageCodecs, JpegColourGrayAndCmyk)
     EXPECT_EQ(gray_back.entry(200), 0xC8C8C8u);
     EXPECT_NEAR(gray_back.index(4, 4), 0x50, 2);
 
-    write_file(temp_path("cmyk.jpg"), kCmykJpeg, sizeof kCmykJpeg);
+    write_file(temp_path("cmyk.jpg"), kCmykJpeg.data(), kCmykJpeg.size());
     TestPicture cmyk;
     ASSERT_TRUE(load(temp_path("cmyk.jpg"), cmyk));
     EXPECT_EQ(cmyk.width(), 6);
@@ -269,8 +269,8 @@ TEST(ImageCodecs, JpegColourGrayAndCmyk)
 
 TEST(ImageCodecs, PngTransparencyAndRoundTrips)
 {
-    write_file(temp_path("alpha.png"), kPalettePngWithTransparency, sizeof kPalettePngWithTransparency);
-    write_file(temp_path("bkgd.png"), kPngWithBackgroundChunk, sizeof kPngWithBackgroundChunk);
+    write_file(temp_path("alpha.png"), kPalettePngWithTransparency.data(), kPalettePngWithTransparency.size());
+    write_file(temp_path("bkgd.png"), kPngWithBackgroundChunk.data(), kPngWithBackgroundChunk.size());
     struct Case {
         const char* name;
         uint32_t background;  // COLORREF
@@ -301,7 +301,7 @@ TEST(ImageCodecs, PngTransparencyAndRoundTrips)
     EXPECT_EQ(indexed_back.rgb(2, 0), G);
     // Interlaced: the eight-colour pattern (x * x + 3y + x * y) % 8.
     const uint32_t eight[8] = {R, G, B, W, K, 0xFFFF00, 0x00FFFF, 0x804020};
-    write_file(temp_path("interlaced.png"), kInterlacedPng, sizeof kInterlacedPng);
+    write_file(temp_path("interlaced.png"), kInterlacedPng.data(), kInterlacedPng.size());
     TestPicture interlaced;
     ASSERT_TRUE(load(temp_path("interlaced.png"), interlaced));
     for (int y = 0; y < 16; ++y)
@@ -311,7 +311,7 @@ TEST(ImageCodecs, PngTransparencyAndRoundTrips)
 
 TEST(ImageCodecs, TiffPages)
 {
-    write_file(temp_path("two.tif"), kTwoPageTiff, sizeof kTwoPageTiff);
+    write_file(temp_path("two.tif"), kTwoPageTiff.data(), kTwoPageTiff.size());
     EXPECT_EQ(CreateImageCodec(temp_path("two.tif"))->GetFrameCount(temp_path("two.tif")), 2);
     TestPicture first, second, none;
     ASSERT_TRUE(load(temp_path("two.tif"), first, 0, 0));
@@ -440,7 +440,7 @@ TEST(ImageCodecs, RenderSizesAreLimited)
 #ifdef _WIN32
 TEST(ImageCodecs, IconsRenderAtTheAskedSizeOnTheBackground)
 {
-    write_file(temp_path("pat.ico"), kIcon16And32, sizeof kIcon16And32);
+    write_file(temp_path("pat.ico"), kIcon16And32.data(), kIcon16And32.size());
     TestPicture small, large, none;
     ASSERT_TRUE(load(temp_path("pat.ico"), small, 0xFFFFFF, 16, 16));
     ASSERT_TRUE(load(temp_path("pat.ico"), large, 0xFF0000, 32, 32));
@@ -450,7 +450,7 @@ TEST(ImageCodecs, IconsRenderAtTheAskedSizeOnTheBackground)
     EXPECT_EQ(large.info().biBitCount, 24);
     std::remove(temp_path("pat.ico").c_str());
 
-    write_file(temp_path("plain.wmf"), kIcon16And32, 64);  // neither placeable nor enhanced
+    write_file(temp_path("plain.wmf"), kIcon16And32.data(), 64);  // neither placeable nor enhanced
     EXPECT_FALSE(load(temp_path("plain.wmf"), none));
     std::remove(temp_path("plain.wmf").c_str());
 }
