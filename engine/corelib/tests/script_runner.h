@@ -55,6 +55,15 @@ public:
         return out;
     }
 
+    // Runs source for what it does: "" when it ran, else the failure as run()
+    // gives it.
+    std::string failure_of(const std::string& source)
+    {
+        std::string failure;
+        execute(source, &failure, [] {});
+        return failure;
+    }
+
     // The value of the source's last expression, kept alive while the runner
     // lives; undefined when the source does not compile or run.
     ScriptValue evaluate(const std::string& source)

@@ -6,47 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "player/classes/class_registration.h"
 #include "player/project_password.h"
-#include "player/tests/test_support.h"
-#include "tools/zscript/script_runner.h"
+#include "player/tests/scratch_script_fixture.h"
 
 namespace {
 
-void CollectLine(void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
-
-class DataFileEncrypted : public ::testing::Test {
+// Runs with a project password set.
+class DataFileEncrypted : public ScratchScriptFixture {
 protected:
-    void SetUp() override
-    {
-        static const ClassRegistrarList registrars = player_class_registrars();
-        runner_set_registrars(&registrars);
-        EncodeProjectPassword("project pw", ProjectMovieList().projectPassword);
-    }
+    void SetUp() override { EncodeProjectPassword("project pw", ProjectMovieList().projectPassword); }
     void TearDown() override { FreeMovieList(ProjectMovieList()); }
-
-    // Runs source in a fresh interpreter with `dir` holding the scratch
-    // folder; answers its trace lines.
-    std::vector<std::string> Run(const std::string& source)
-    {
-        std::string folder;
-        for (char c : scratch.path()) {
-            if (c == '\\') folder += '\\';
-            folder += c;
-        }
-        std::vector<std::string> lines;
-        ScriptSession session = session_open(CollectLine, &lines);
-        std::string result, diagnostics;
-        EXPECT_EQ(RUN_OK, session_eval(&session, ("var dir = \"" + folder + "\";\n" + source).c_str(), &result,
-                                       &diagnostics))
-            << diagnostics;
-        session_close(&session);
-        return lines;
-    }
-
-    std::string Path(const char* name) const { return scratch.path() + name; }
-
-    ScratchFolder scratch;
 };
 
 bool Contains(const std::vector<uint8_t>& bytes, const std::string& text)

@@ -5,45 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "player/classes/class_registration.h"
+#include "player/tests/scratch_script_fixture.h"
 #include "player/tests/test_support.h"
-#include "tools/zscript/script_runner.h"
 
 namespace {
 
-void CollectLine(void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->push_back(line); }
-
-class EncryptionFilesScript : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        static const ClassRegistrarList registrars = player_class_registrars();
-        runner_set_registrars(&registrars);
-    }
-
-    // Runs source with the global `dir` holding the scratch folder's path;
-    // answers its trace lines.
-    std::vector<std::string> Run(const std::string& source)
-    {
-        std::string folder;
-        for (char c : scratch.path()) {
-            if (c == '\\' || c == '"') folder += '\\';
-            folder += c;
-        }
-        std::vector<std::string> lines;
-        ScriptSession session = session_open(CollectLine, &lines);
-        std::string result, diagnostics;
-        EXPECT_EQ(RUN_OK, session_eval(&session, ("var dir = \"" + folder + "\";\n" + source).c_str(), &result,
-                                       &diagnostics))
-            << diagnostics;
-        session_close(&session);
-        return lines;
-    }
-
-    std::string Path(const char* name) const { return scratch.path() + name; }
-
-    ScratchFolder scratch;
-};
+class EncryptionFilesScript : public ScratchScriptFixture {};
 
 TEST_F(EncryptionFilesScript, EncFileAndDecFileRoundTrip)
 {
