@@ -6,11 +6,25 @@
 
 namespace {
 
+// An entry for MemoryFolders to make: a folder, or a file of a size.
+struct MadeEntry {
+    std::string path;
+    bool is_folder;
+    uint64_t size;
+};
+MadeEntry Folder(const std::string& path) { return {path, true, 0}; }
+MadeEntry File(const std::string& path, uint64_t size = 1) { return {path, false, size}; }
+
 // Folders in memory: each keeps its entries in the order they were made,
 // and lists "." and ".." first as the system does.
 class MemoryFolders : public FolderSystem {
 public:
-    MemoryFolders() { folders_["C:"]; }
+    // Makes the entries in the order given.
+    MemoryFolders(std::initializer_list<MadeEntry> entries = {})
+    {
+        folders_["C:"];
+        for (const MadeEntry& entry : entries) Add(entry.path, entry.is_folder, entry.size);
+    }
 
     void AddFile(const std::string& path, uint64_t size) { Add(path, false, size); }
     void AddFolder(const std::string& path) { Add(path, true, 0); }
@@ -75,11 +89,7 @@ using Paths = std::vector<std::string>;
 
 TEST(FolderWalk, ListsFilesAndSubfoldersInListingOrder)
 {
-    MemoryFolders fs;
-    fs.AddFolder("C:\\d");
-    fs.AddFile("C:\\d\\b.txt", 1);
-    fs.AddFolder("C:\\d\\sub");
-    fs.AddFile("C:\\d\\a.txt", 2);
+    MemoryFolders fs{Folder("C:\\d"), File("C:\\d\\b.txt"), Folder("C:\\d\\sub"), File("C:\\d\\a.txt", 2)};
     EXPECT_EQ(ListFolderEntries(fs, "C:\\d", false), (Paths{"C:\\d\\b.txt", "C:\\d\\a.txt"}));
     EXPECT_EQ(ListFolderEntries(fs, "C:\\d", true), (Paths{"C:\\d\\sub"}));
     EXPECT_EQ(ListFolderEntries(fs, "C:\\missing", false), Paths{});
@@ -87,8 +97,7 @@ TEST(FolderWalk, ListsFilesAndSubfoldersInListingOrder)
 
 TEST(FolderWalk, PatternsKeepEachMatchingFileOnceWithoutCase)
 {
-    MemoryFolders fs;
-    fs.AddFolder("C:\\d");
+    MemoryFolders fs{Folder("C:\\d")};
     for (const char* name : {"one.TXT", "two.log", "three.txt", "four.doc", "five.txt.log"})
         fs.AddFile(std::string("C:\\d\\") + name, 1);
     fs.AddFolder("C:\\d\\dir.txt");
@@ -100,31 +109,21 @@ TEST(FolderWalk, PatternsKeepEachMatchingFileOnceWithoutCase)
 
 TEST(FolderWalk, DriveRootsAreNotGivenASecondBackslash)
 {
-    MemoryFolders fs;
-    fs.AddFile("C:\\boot.ini", 1);
+    MemoryFolders fs{File("C:\\boot.ini")};
     EXPECT_EQ(ListFolderEntries(fs, "C:\\", false), (Paths{"C:\\boot.ini"}));
 }
 
 TEST(FolderWalk, SizeCountsEveryDepthWithFullSizes)
 {
-    MemoryFolders fs;
-    fs.AddFolder("C:\\d");
-    fs.AddFile("C:\\d\\big", 5000000000ull);
-    fs.AddFolder("C:\\d\\sub");
-    fs.AddFolder("C:\\d\\sub\\deeper");
-    fs.AddFile("C:\\d\\sub\\deeper\\x", 7);
-    fs.AddFile("C:\\d\\sub\\y", 3);
+    MemoryFolders fs{Folder("C:\\d"), File("C:\\d\\big", 5000000000ull), Folder("C:\\d\\sub"),
+                     Folder("C:\\d\\sub\\deeper"), File("C:\\d\\sub\\deeper\\x", 7), File("C:\\d\\sub\\y", 3)};
     EXPECT_EQ(GetFolderSize(fs, "C:\\d"), 5000000010ull);
     EXPECT_EQ(GetFolderSize(fs, "C:\\missing"), 0u);
 }
 
 TEST(FolderWalk, CopyMakesTheDestinationAndCopiesEveryDepth)
 {
-    MemoryFolders fs;
-    fs.AddFolder("C:\\src");
-    fs.AddFile("C:\\src\\a", 1);
-    fs.AddFolder("C:\\src\\sub");
-    fs.AddFile("C:\\src\\sub\\b", 2);
+    MemoryFolders fs{Folder("C:\\src"), File("C:\\src\\a"), Folder("C:\\src\\sub"), File("C:\\src\\sub\\b", 2)};
     EXPECT_TRUE(CopyFolderTree(fs, "C:\\src", "C:\\dst"));
     EXPECT_TRUE(fs.HasFile("C:\\dst\\a"));
     EXPECT_TRUE(fs.HasFile("C:\\dst\\sub\\b"));
@@ -133,24 +132,15 @@ TEST(FolderWalk, CopyMakesTheDestinationAndCopiesEveryDepth)
 
 TEST(FolderWalk, CopyEndsAtAnExistingSubfolderAfterWhatCameBefore)
 {
-    MemoryFolders fs;
-    fs.AddFolder("C:\\src");
-    fs.AddFile("C:\\src\\first", 1);
-    fs.AddFolder("C:\\src\\sub");
-    fs.AddFile("C:\\src\\last", 1);
-    fs.AddFolder("C:\\dst");
-    fs.AddFolder("C:\\dst\\sub");
+    MemoryFolders fs{Folder("C:\\src"), File("C:\\src\\first"), Folder("C:\\src\\sub"), File("C:\\src\\last"),
+                     Folder("C:\\dst"), Folder("C:\\dst\\sub")};
     EXPECT_FALSE(CopyFolderTree(fs, "C:\\src", "C:\\dst"));
     EXPECT_EQ(fs.Log(), (Paths{"copy C:\\src\\first C:\\dst\\first"}));
 }
 
 TEST(FolderWalk, CopyFailures)
 {
-    MemoryFolders fs;
-    fs.AddFolder("C:\\src");
-    fs.AddFile("C:\\src\\a", 1);
-    fs.AddFile("C:\\src\\b", 1);
-    fs.AddFile("C:\\taken", 1);
+    MemoryFolders fs{Folder("C:\\src"), File("C:\\src\\a"), File("C:\\src\\b"), File("C:\\taken")};
     EXPECT_FALSE(CopyFolderTree(fs, "C:\\src", "C:\\taken"));  // the destination is a file
     fs.FailCopiesTo("C:\\dst\\a");
     EXPECT_FALSE(CopyFolderTree(fs, "C:\\src", "C:\\dst"));
