@@ -17,6 +17,7 @@
 #include "event_sink.h"
 #include "flashctl_test_support.h"
 #include "shockwave_flash.h"
+#include "test_window_args.h"
 #include "window.h"
 
 namespace {
@@ -33,17 +34,9 @@ class ControlHosting : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(ole_.ok());
-    classlib::WindowCreateArgs args;
-    args.title = L"control host test";
-    args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     // Top-most, away from the corner where other GUI tests on the same
     // display put their windows, so the screenshot sees ours.
-    args.ex_style = WS_EX_TOPMOST;
-    args.x = 560;
-    args.y = 400;
-    args.width = 420;
-    args.height = 320;
-    ASSERT_TRUE(frame_.Create(args));
+    ASSERT_TRUE(frame_.Create(TestWindowArgs(L"control host test", 560, 400, 420, 320, WS_EX_TOPMOST)));
     movie_path_ = flashctl_test::ScratchPath(L"host.swf");
     ASSERT_TRUE(flashctl_test::WriteBytes(movie_path_, flashctl_test::StandardMovie(true)));
   }

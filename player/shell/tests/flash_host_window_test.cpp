@@ -10,6 +10,7 @@
 #include "flash_host_window.h"
 #include "flashctl_test_support.h"
 #include "main_window.h"
+#include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "window.h"
 #include "window_options.h"
@@ -23,15 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ole_.ok());
-        classlib::WindowCreateArgs args;
-        args.title = L"flash host test";
-        args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        args.ex_style = WS_EX_TOPMOST;
-        args.x = 520;
-        args.y = 380;
-        args.width = 420;
-        args.height = 320;
-        ASSERT_TRUE(frame_.Create(args));
+        ASSERT_TRUE(frame_.Create(TestWindowArgs(L"flash host test", 520, 380, 420, 320, WS_EX_TOPMOST)));
         SetMainHwnd(frame_.hwnd());
         FlashHostState() = FlashHostGlobals();
         ProjectSettingsRecord().windowShape = 0;

@@ -9,6 +9,7 @@
 #include "engine/vm/script_interp.h"
 #include "kiosk_mode_win32.h"
 #include "main_window.h"
+#include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "shell_services.h"
 #include "tray_icon_win32.h"
@@ -110,14 +111,7 @@ class TrayIconOnWine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        classlib::WindowCreateArgs args;
-        args.title = L"tray test";
-        args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        args.x = 40;
-        args.y = 620;
-        args.width = 240;
-        args.height = 120;
-        ASSERT_TRUE(main_.Create(args));
+        ASSERT_TRUE(main_.Create(TestWindowArgs(L"tray test", 40, 620, 240, 120)));
         SetMainHwnd(main_.hwnd());
         CTrayIcon& tray = TrayIcon();
         tray.defaultHandling = 1;
@@ -249,14 +243,7 @@ void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
 TEST_F(TrayIconOnWine, RightReleaseShowsTheTrayMenu)
 {
     MenuWatcher watcher;
-    classlib::WindowCreateArgs args;
-    args.title = L"Demo";
-    args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    args.x = 300;
-    args.y = 620;
-    args.width = 200;
-    args.height = 100;
-    ASSERT_TRUE(watcher.Create(args));
+    ASSERT_TRUE(watcher.Create(TestWindowArgs(L"Demo", 300, 620, 200, 100)));
     SetCursorPos(320, 650);
     // No option entries: three lines. A timer ends the menu should Wine send
     // no idle message.

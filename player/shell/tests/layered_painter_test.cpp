@@ -10,6 +10,7 @@
 #include "flashctl_test_support.h"
 #include "layered_painter.h"
 #include "main_window.h"
+#include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "window.h"
 #include "window_options.h"
@@ -48,15 +49,7 @@ protected:
                                     nullptr, nullptr, wc.hInstance, nullptr);
         ASSERT_NE(nullptr, backdrop_);
 
-        classlib::WindowCreateArgs args;
-        args.title = L"layered test";
-        args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        args.ex_style = WS_EX_TOPMOST;
-        args.x = 520;
-        args.y = 380;
-        args.width = 420;
-        args.height = 320;
-        ASSERT_TRUE(frame_.Create(args));
+        ASSERT_TRUE(frame_.Create(TestWindowArgs(L"layered test", 520, 380, 420, 320, WS_EX_TOPMOST)));
         SetMainHwnd(frame_.hwnd());
         movie_ = flashctl_test::ScratchPath(L"layered.swf");
         ASSERT_TRUE(flashctl_test::WriteBytes(movie_, flashctl_test::StandardMovie()));

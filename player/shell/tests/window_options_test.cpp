@@ -11,6 +11,7 @@
 #include "flash_host_window.h"
 #include "flashctl_test_support.h"
 #include "main_window.h"
+#include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "window.h"
 #include "window_options.h"
@@ -114,15 +115,8 @@ protected:
                                       wc.hInstance, nullptr);
         ASSERT_TRUE(underneath_);
 
-        classlib::WindowCreateArgs args;
-        args.title = L"window options test";
-        args.style = WS_POPUP | WS_VISIBLE | WS_SYSMENU;
-        args.ex_style = WS_EX_TOPMOST;
-        args.x = kLeft;
-        args.y = kTop;
-        args.width = kWidth;
-        args.height = kHeight;
-        ASSERT_TRUE(frame_.Create(args));
+        ASSERT_TRUE(frame_.Create(TestWindowArgs(L"window options test", kLeft, kTop, kWidth, kHeight, WS_EX_TOPMOST,
+                                                 WS_POPUP | WS_VISIBLE | WS_SYSMENU)));
         SetMainHwnd(frame_.hwnd());
         FlashHostState() = FlashHostGlobals();
 
@@ -420,14 +414,7 @@ protected:
 TEST_F(WindowOptions, RightClickShowsThePlayersMenuAndSwallowsTheClick)
 {
     MenuOwner owner;
-    classlib::WindowCreateArgs args;
-    args.title = L"menu owner";
-    args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    args.x = 40;
-    args.y = 40;
-    args.width = 200;
-    args.height = 120;
-    ASSERT_TRUE(owner.Create(args));
+    ASSERT_TRUE(owner.Create(TestWindowArgs(L"menu owner", 40, 40, 200, 120)));
     ApplySystemMenuOptions(owner.hwnd(), 0x111, GetMenuItemCount(GetSystemMenu(owner.hwnd(), FALSE)));
     ProjectSettings& s = ProjectSettingsRecord();
     s.rBtnClk = 1;

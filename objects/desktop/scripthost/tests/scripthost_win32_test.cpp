@@ -15,6 +15,7 @@
 #include "flashctl_test_support.h"
 #include "main_window.h"
 #include "objects/desktop/scripthost/script_host_win32.h"
+#include "platform/classlib/tests/test_window_args.h"
 #include "window.h"
 #include "player/classes/class_registration.h"
 #include "player/trace_log.h"
@@ -146,14 +147,7 @@ TEST_F(ScriptHostTest, SiteAnswersItemInfoAndTheWindow)
 TEST_F(ScriptHostTest, EngineCodeReachesTheMainWindowsFlashControl)
 {
     classlib::FrameWindow frame;
-    classlib::WindowCreateArgs args;
-    args.title = L"scripthost test";
-    args.style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    args.x = 40;
-    args.y = 40;
-    args.width = 320;
-    args.height = 240;
-    ASSERT_TRUE(frame.Create(args));
+    ASSERT_TRUE(frame.Create(TestWindowArgs(L"scripthost test", 40, 40, 320, 240)));
     SetMainHwnd(frame.hwnd());
     CShockwaveFlash flash;
     ASSERT_TRUE(flash.CreateFlashControlFromDll(flashctl_test::OcxPath().c_str(), L"", WS_CHILD | WS_VISIBLE,
