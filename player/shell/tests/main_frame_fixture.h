@@ -1,7 +1,8 @@
 // Test fixture for GUI tests that need a main frame in this process: an OLE
 // session, script resources in memory naming the stand-in control, fresh
-// project settings, and a frame made with the player's classes. Scripts run
-// through the frame's Zelph_Eval and answer their value as text.
+// project settings, and a frame made with the player's classes (or none).
+// Scripts run through the frame's Zelph_Eval and answer their value as text;
+// scratch files, the start movie among them, go with the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/vm/script_interp.h"
+#include "flashctl_test_support.h"
 #include "main_frame.h"
 #include "player/classes/class_registration.h"
 #include "player_state.h"
@@ -47,6 +50,7 @@ protected:
     {
         frame_.reset();
         DropQuitRequests();
+        for (const std::wstring& file : scratch_files_) DeleteFileW(file.c_str());
     }
 
     static const ClassRegistrarList* PlayerRegistrars()
@@ -75,6 +79,21 @@ protected:
     void ShowFrameAt(HWND after, int x, int y, int width, int height)
     {
         SetWindowPos(frame_->hwnd(), after, x, y, width, height, SWP_SHOWWINDOW | (after ? 0 : SWP_NOZORDER));
+    }
+
+    // A file name in the temporary folder; the file is deleted after the test.
+    std::wstring ScratchFile(const std::wstring& name)
+    {
+        scratch_files_.push_back(flashctl_test::ScratchPath(name));
+        return scratch_files_.back();
+    }
+    // Writes a movie as a scratch file and loads it as the frame's start
+    // movie. Call it through ASSERT_NO_FATAL_FAILURE.
+    void LoadScratchMovie(const std::wstring& name, const std::vector<uint8_t>& movie)
+    {
+        const std::wstring path = ScratchFile(name);
+        ASSERT_TRUE(flashctl_test::WriteBytes(path, movie));
+        frame_->LoadStartMovie(std::string(path.begin(), path.end()));
     }
 
     // The value of a script run through Zelph_Eval, as ScriptValueText.
@@ -120,4 +139,5 @@ protected:
 
 private:
     int resource_runs_ = 0;
+    std::vector<std::wstring> scratch_files_;
 };

@@ -6,15 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
-#include "main_frame.h"
 #include "objects/desktop/controls/control_property_bag_win32.h"
-#include "player/classes/class_registration.h"
-#include "player/shell/tests/script_resources.h"
+#include "player/shell/tests/main_frame_fixture.h"
 #include "player_state.h"
 
 namespace {
@@ -25,51 +21,30 @@ std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end(
 
 HWND AsWindow(const std::string& handle) { return reinterpret_cast<HWND>(uintptr_t(std::stoull(handle))); }
 
-class CreateControl : public ::testing::Test {
+class CreateControl : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         control_module_ = LoadLibraryW(flashctl_test::OcxPath().c_str());
         ASSERT_NE(nullptr, control_module_);
         auto reg = reinterpret_cast<RegisterProc>(
             reinterpret_cast<void*>(GetProcAddress(control_module_, "DllRegisterServer")));
         ASSERT_EQ(S_OK, reg());
-        ProjectSettingsRecord() = ProjectSettings();
         ProjectSettingsRecord().behaviourFlags = 0;
-        movie_ = flashctl_test::ScratchPath(L"createcontrol.swf");
-        ASSERT_TRUE(flashctl_test::WriteBytes(movie_, flashctl_test::StandardMovie()));
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
-        static const ClassRegistrarList list = player_class_registrars();
-        frame_ = std::make_unique<CMainFrame>(resources_, &list);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 100, 100, 400, 300, SWP_SHOWWINDOW);
-        frame_->LoadStartMovie(Narrow(movie_));
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
+        ShowFrameAt(HWND_TOPMOST, 100, 100, 400, 300);
+        ASSERT_NO_FATAL_FAILURE(LoadScratchMovie(L"createcontrol.swf", flashctl_test::StandardMovie()));
     }
     void TearDown() override
     {
-        frame_.reset();
+        MainFrameFixture::TearDown();
         if (control_module_) {
             auto unreg = reinterpret_cast<RegisterProc>(
                 reinterpret_cast<void*>(GetProcAddress(control_module_, "DllUnregisterServer")));
             if (unreg) unreg();
             FreeLibrary(control_module_);
         }
-        DeleteFileW(movie_.c_str());
-    }
-
-    // Runs a script in the frame's interpreter and answers its last
-    // expression as text.
-    std::string Run(const std::string& source)
-    {
-        std::string name = "probe" + std::to_string(++runs_);
-        resources_.AddScript(name, source.c_str());
-        const ScriptValue* result = frame_->RunScriptResource(name);
-        if (!result) return "<failed>";
-        if (result->tag != TagString) return "<tag " + std::to_string(result->tag) + ">";
-        std::string text;
-        for (uint32_t i = 0; i < result->u.s->length; ++i) text.push_back(char(result->u.s->text[i]));
-        return text;
     }
 
     int ChildCount(HWND parent)
@@ -79,21 +54,16 @@ protected:
         return count;
     }
 
-    classlib::OleSession ole_;
     HMODULE control_module_ = nullptr;
-    MemoryScriptResources resources_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::wstring movie_;
-    int runs_ = 0;
 };
 
 TEST_F(CreateControl, PlacesAControlOverTheMovie)
 {
     HWND flash = frame_->GetFlashHwnd();
     ASSERT_TRUE(IsWindow(flash));
-    std::string answer = Run("var c = createControl('ShockwaveFlash.ShockwaveFlash', 10, 10, 110, 60);"
-                             "c + ' ' + c.window.left + ',' + c.window.top + ' ' + c.window.width + 'x' +"
-                             " c.window.height + ' ' + c.activex.FlashVersion() + ' ' + c.window.handle;");
+    std::string answer = RunAsResource("var c = createControl('ShockwaveFlash.ShockwaveFlash', 10, 10, 110, 60);"
+                                       "c + ' ' + c.window.left + ',' + c.window.top + ' ' + c.window.width + 'x' +"
+                                       " c.window.height + ' ' + c.activex.FlashVersion() + ' ' + c.window.handle;");
     ASSERT_EQ(0u, answer.find("[object ActiveXControl] 10,10 100x50 524288 ")) << answer;
     HWND control = AsWindow(answer.substr(answer.rfind(' ') + 1));
     EXPECT_EQ(flash, GetParent(control));
@@ -104,29 +74,30 @@ TEST_F(CreateControl, PlacesAControlOverTheMovie)
 TEST_F(CreateControl, ClassIdTextAndAParentWindow)
 {
     std::string main = std::to_string(reinterpret_cast<uintptr_t>(frame_->hwnd()));
-    std::string answer = Run("var c = createControl('{D27CDB6E-AE6D-11CF-96B8-444553540000}', 0, 0, 80, 40, null,"
-                             " 'any licence', getMainWnd().handle);"
-                             "c.window.parent.handle + ' ' + c.window.width + 'x' + c.window.height;");
+    std::string answer = RunAsResource("var c = createControl('{D27CDB6E-AE6D-11CF-96B8-444553540000}',"
+                                       " 0, 0, 80, 40, null, 'any licence', getMainWnd().handle);"
+                                       "c.window.parent.handle + ' ' + c.window.width + 'x' + c.window.height;");
     EXPECT_EQ(main + " 80x40", answer);
     // The defaults make a 50 x 50 control at the corner.
-    EXPECT_EQ("0,0 50x50", Run("var d = createControl('ShockwaveFlash.ShockwaveFlash');"
-                               "d.window.left + ',' + d.window.top + ' ' + d.window.width + 'x' + d.window.height;"));
+    EXPECT_EQ("0,0 50x50", RunAsResource("var d = createControl('ShockwaveFlash.ShockwaveFlash');"
+                                         "d.window.left + ',' + d.window.top + ' ' +"
+                                         " d.window.width + 'x' + d.window.height;"));
 }
 
 TEST_F(CreateControl, UnknownControlsGiveNullAndNoWindow)
 {
     HWND flash = frame_->GetFlashHwnd();
     int before = ChildCount(flash);
-    EXPECT_EQ("null null null", Run("'' + createControl('No.Such.Control') + ' ' + createControl(5) + ' ' +"
-                                    " createControl('{00000000-0000-0000-0000-00000000ABCD}');"));
+    EXPECT_EQ("null null null", RunAsResource("'' + createControl('No.Such.Control') + ' ' + createControl(5) + ' ' +"
+                                              " createControl('{00000000-0000-0000-0000-00000000ABCD}');"));
     EXPECT_EQ(before, ChildCount(flash));
 }
 
 TEST_F(CreateControl, DestroyTakesTheControlAndItsWindowDown)
 {
-    std::string answer = Run("var c = createControl('ShockwaveFlash.ShockwaveFlash', 0, 0, 60, 60);"
-                             "var h = c.window.handle; c.destroy(); c.destroy();"
-                             "h + ' ' + c.window + ' ' + c.activex;");
+    std::string answer = RunAsResource("var c = createControl('ShockwaveFlash.ShockwaveFlash', 0, 0, 60, 60);"
+                                       "var h = c.window.handle; c.destroy(); c.destroy();"
+                                       "h + ' ' + c.window + ' ' + c.activex;");
     size_t space = answer.find(' ');
     ASSERT_NE(std::string::npos, space) << answer;
     EXPECT_EQ(" undefined undefined", answer.substr(space));
@@ -135,19 +106,19 @@ TEST_F(CreateControl, DestroyTakesTheControlAndItsWindowDown)
 
 TEST_F(CreateControl, PropertiesReachTheControlThroughItsBag)
 {
-    std::wstring other = flashctl_test::ScratchPath(L"createcontrol2.swf");
+    std::wstring other = ScratchFile(L"createcontrol2.swf");
     ASSERT_TRUE(flashctl_test::WriteBytes(other, flashctl_test::StandardMovie()));
     std::string path = Narrow(other);
     for (char& c : path)
         if (c == '\\') c = '/';
     // A later piece wins; pieces without a name or a value are skipped.
     EXPECT_EQ("false false 1122867 true",
-              Run("var c = createControl('ShockwaveFlash.ShockwaveFlash', 0, 0, 60, 60,"
-                  " 'Playing=TRUE&playing=FALSE&LOOP=False&BackgroundColor=0x112233&=x&Movie=&movie=" + path + "');"
-                  "var a = c.activex;"
-                  "a.Playing + ' ' + a.Loop + ' ' + a.BackgroundColor + ' ' +"
-                  " (a.Movie.indexOf('createcontrol2') > 0);"));
-    DeleteFileW(other.c_str());
+              RunAsResource("var c = createControl('ShockwaveFlash.ShockwaveFlash', 0, 0, 60, 60,"
+                            " 'Playing=TRUE&playing=FALSE&LOOP=False&BackgroundColor=0x112233&=x&Movie=&movie=" +
+                            path + "');"
+                            "var a = c.activex;"
+                            "a.Playing + ' ' + a.Loop + ' ' + a.BackgroundColor + ' ' +"
+                            " (a.Movie.indexOf('createcontrol2') > 0);"));
 }
 
 TEST(ControlPropertyBag, ReadsConvertToTheTypeAsked)

@@ -6,15 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "main_frame.h"
 #include "main_window.h"
-#include "player/classes/class_registration.h"
-#include "player/shell/tests/script_resources.h"
+#include "player/shell/tests/main_frame_fixture.h"
 #include "player_state.h"
 
 namespace {
@@ -35,110 +32,85 @@ std::vector<uint8_t> ThreeFrameMovie()
     return w.finish();
 }
 
-class FlashPlayerInFrame : public ::testing::Test {
+class FlashPlayerInFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         ProjectSettingsRecord().behaviourFlags = 0;  // the start movie waits
-        movie_ = flashctl_test::ScratchPath(L"flashplayer.swf");
-        journal_ = flashctl_test::ScratchPath(L"flashplayer_journal.txt");
+        movie_ = ScratchFile(L"flashplayer.swf");
+        journal_ = ScratchFile(L"flashplayer_journal.txt");
         DeleteFileW(journal_.c_str());
         ASSERT_TRUE(flashctl_test::WriteBytes(movie_, ThreeFrameMovie()));
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        // The control keeps its call journal from its creation on.
         SetEnvironmentVariableW(L"QV_FLASHCTL_JOURNAL", journal_.c_str());
-        static const ClassRegistrarList list = player_class_registrars();
-        frame_ = std::make_unique<CMainFrame>(resources_, &list);
-        bool created = frame_->CreateFrame(nullptr, nullptr);
+        MakeFrame();
         SetEnvironmentVariableW(L"QV_FLASHCTL_JOURNAL", nullptr);
-        ASSERT_TRUE(created);
-        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 100, 100, 500, 400, SWP_SHOWWINDOW);
+        if (HasFatalFailure()) return;
+        ShowFrameAt(HWND_TOPMOST, 100, 100, 500, 400);
         frame_->LoadStartMovie(Narrow(movie_));
     }
     void TearDown() override
     {
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        MainFrameFixture::TearDown();
         CMainFrame::SetSilentPrint(false);
-        DeleteFileW(movie_.c_str());
-        DeleteFileW(journal_.c_str());
     }
 
-    // Runs a script in the frame's interpreter and answers its last
-    // expression as text.
-    std::string Run(const std::string& source)
-    {
-        // Each run its own resource: the frame keeps what it compiled.
-        std::string name = "probe" + std::to_string(++runs_);
-        resources_.AddScript(name, source.c_str());
-        const ScriptValue* result = frame_->RunScriptResource(name);
-        if (!result) return "<failed>";
-        if (result->tag != TagString) return "<tag " + std::to_string(result->tag) + ">";
-        const ScriptString* s = result->u.s;
-        std::string text;
-        for (uint32_t i = 0; i < s->length; ++i) text.push_back(char(s->text[i]));
-        return text;
-    }
     std::string Journal() { return flashctl_test::ReadText(journal_); }
 
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    std::unique_ptr<CMainFrame> frame_;
     std::wstring movie_, journal_;
-    int runs_ = 0;
 };
 
 TEST_F(FlashPlayerInFrame, ContextMenuHandlerTakesTheFlashWindowsRightClicks)
 {
-    std::string handle = Run("var clicks = 0; FlashPlayer.onContextMenu = function() { clicks++; };"
-                             "'' + FlashPlayer.window.handle;");
+    std::string handle = RunAsResource("var clicks = 0; FlashPlayer.onContextMenu = function() { clicks++; };"
+                                       "'' + FlashPlayer.window.handle;");
     HWND flash = reinterpret_cast<HWND>(uintptr_t(std::stoull(handle)));
     ASSERT_TRUE(IsWindow(flash)) << handle;
     // Both messages reach the handler and stop there (no control menu).
     SendMessageW(flash, WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
     SendMessageW(flash, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(flash), MAKELPARAM(110, 110));
-    EXPECT_EQ("2 true", Run("'' + clicks + ' ' + (FlashPlayer.window.handle == " + handle + ");"));
+    EXPECT_EQ("2 true", RunAsResource("'' + clicks + ' ' + (FlashPlayer.window.handle == " + handle + ");"));
 }
 
 TEST_F(FlashPlayerInFrame, BindingPullsAndPushesThroughTheControl)
 {
     EXPECT_EQ("number 12 number 1.5 string True | 20",
-              Run("FlashPlayer.setVariable('game.score', '12');"
-                  "FlashPlayer.setVariable('game.speed', '1.5');"
-                  "FlashPlayer.setVariable('game.name', 'True');"
-                  "FlashPlayer.bindData('game.score', 'game.speed', 'game.name');"
-                  "FlashPlayer.updateData();"
-                  "var s = FlashPlayer['game.score'], v = FlashPlayer['game.speed'], n = FlashPlayer['game.name'];"
-                  "var before = typeof(s) + ' ' + s + ' ' + typeof(v) + ' ' + v + ' ' + typeof(n) + ' ' + n;"
-                  "FlashPlayer['game.score'] = s + 8;"
-                  "FlashPlayer.updateData(false);"
-                  "before + ' | ' + FlashPlayer.getVariable('game.score');"));
+              RunAsResource("FlashPlayer.setVariable('game.score', '12');"
+                            "FlashPlayer.setVariable('game.speed', '1.5');"
+                            "FlashPlayer.setVariable('game.name', 'True');"
+                            "FlashPlayer.bindData('game.score', 'game.speed', 'game.name');"
+                            "FlashPlayer.updateData();"
+                            "var s = FlashPlayer['game.score'], v = FlashPlayer['game.speed'],"
+                            " n = FlashPlayer['game.name'];"
+                            "var before = typeof(s) + ' ' + s + ' ' + typeof(v) + ' ' + v + ' ' + typeof(n) + ' ' + n;"
+                            "FlashPlayer['game.score'] = s + 8;"
+                            "FlashPlayer.updateData(false);"
+                            "before + ' | ' + FlashPlayer.getVariable('game.score');"));
     EXPECT_NE(std::string::npos, Journal().find("SetVariable(\"game.score\", \"20\")")) << Journal();
 }
 
 TEST_F(FlashPlayerInFrame, MovieClipsReadAndWriteBoundCells)
 {
     EXPECT_EQ("[object MovieClip] 7 | 8",
-              Run("FlashPlayer.setVariable('hero.lives', '7');"
-                  "FlashPlayer.bindData('hero.lives'); FlashPlayer.updateData();"
-                  "var hero = FlashPlayer.hero; var before = hero + ' ' + hero.lives;"
-                  "hero.lives = 8; FlashPlayer.updateData(false);"
-                  "before + ' | ' + FlashPlayer.getVariable('hero.lives');"));
+              RunAsResource("FlashPlayer.setVariable('hero.lives', '7');"
+                            "FlashPlayer.bindData('hero.lives'); FlashPlayer.updateData();"
+                            "var hero = FlashPlayer.hero; var before = hero + ' ' + hero.lives;"
+                            "hero.lives = 8; FlashPlayer.updateData(false);"
+                            "before + ' | ' + FlashPlayer.getVariable('hero.lives');"));
 }
 
 TEST_F(FlashPlayerInFrame, ArraysAndObjectsRoundTrip)
 {
     EXPECT_EQ("3 a b c | 2 x y | 5",
-              Run("FlashPlayer.putArray('list', ['a', 'b', 'c']);"
-                  "FlashPlayer.setVariable('list.length', '3');"
-                  "var l = FlashPlayer.getArray('list');"
-                  "FlashPlayer.setVariable('csv', 'x,,y');"
-                  "var c = FlashPlayer.getArray('csv');"
-                  "var p = {}; p.x = 5; FlashPlayer.putObject('point', p);"
-                  "l.length + ' ' + l[0] + ' ' + l[1] + ' ' + l[2] + ' | ' + c.length + ' ' + c[0] + ' ' + c[1] +"
-                  " ' | ' + FlashPlayer.getObject('point', 'x').x;"));
+              RunAsResource("FlashPlayer.putArray('list', ['a', 'b', 'c']);"
+                            "FlashPlayer.setVariable('list.length', '3');"
+                            "var l = FlashPlayer.getArray('list');"
+                            "FlashPlayer.setVariable('csv', 'x,,y');"
+                            "var c = FlashPlayer.getArray('csv');"
+                            "var p = {}; p.x = 5; FlashPlayer.putObject('point', p);"
+                            "l.length + ' ' + l[0] + ' ' + l[1] + ' ' + l[2] + ' | ' +"
+                            " c.length + ' ' + c[0] + ' ' + c[1] + ' | ' + FlashPlayer.getObject('point', 'x').x;"));
     std::string journal = Journal();
     EXPECT_NE(std::string::npos, journal.find("SetVariable(\"list.2\", \"c\")")) << journal;
     EXPECT_NE(std::string::npos, journal.find("SetVariable(\"point.x\", \"5\")")) << journal;
@@ -151,23 +123,25 @@ TEST_F(FlashPlayerInFrame, ArraysAndObjectsRoundTrip)
 TEST_F(FlashPlayerInFrame, FramesPropertiesAndTargets)
 {
     EXPECT_EQ("3 false 2 middle true undefined true 2.5",
-              Run("FlashPlayer.gotoFrame(2);"
-                  "var total = FlashPlayer.totalFrames, playing = FlashPlayer.isPlaying(), now = FlashPlayer.currentFrame();"
-                  "FlashPlayer.targetGotoLabel('_root', 'middle');"
-                  "var label = FlashPlayer.targetCurrentLabel('_root');"
-                  "var fails = FlashPlayer.targetSetPropertyNum('_root', 5, 5);"
-                  "var sets = FlashPlayer.targetSetPropertyNum('_root', 5, 2.5);"
-                  "total + ' ' + playing + ' ' + now + ' ' + label + ' ' + FlashPlayer.frameLoaded(1) + ' ' + fails + ' ' +"
-                  " sets + ' ' + FlashPlayer.targetGetPropertyNum('_root', 5);"));
+              RunAsResource("FlashPlayer.gotoFrame(2);"
+                            "var total = FlashPlayer.totalFrames, playing = FlashPlayer.isPlaying(),"
+                            " now = FlashPlayer.currentFrame();"
+                            "FlashPlayer.targetGotoLabel('_root', 'middle');"
+                            "var label = FlashPlayer.targetCurrentLabel('_root');"
+                            "var fails = FlashPlayer.targetSetPropertyNum('_root', 5, 5);"
+                            "var sets = FlashPlayer.targetSetPropertyNum('_root', 5, 2.5);"
+                            "total + ' ' + playing + ' ' + now + ' ' + label + ' ' + FlashPlayer.frameLoaded(1) + ' ' +"
+                            " fails + ' ' + sets + ' ' + FlashPlayer.targetGetPropertyNum('_root', 5);"));
     EXPECT_EQ(std::string::npos, Journal().find("TSetPropertyNum(\"_root\", 5, 5)")) << Journal();
 
     // Playing moves the frames on the control's timer.
-    Run("FlashPlayer.rewind(); FlashPlayer.playing = true; 'x';");
-    EXPECT_TRUE(classlib::PumpMessagesUntil([&] { return Run("'' + FlashPlayer.currentFrame();") != "0"; }, 10000));
-    EXPECT_EQ("true 0x80000 ShowAll", Run("FlashPlayer.playing = 1; FlashPlayer.scaleMode = 'x';"
-                                          "FlashPlayer.playing + ' 0x' + FlashPlayer.flashVersion().toString(16) + ' ' +"
-                                          " FlashPlayer.scale;"));
-    EXPECT_EQ("false", Run("FlashPlayer.showPrintDlg = false; '' + FlashPlayer.showPrintDlg;"));
+    RunAsResource("FlashPlayer.rewind(); FlashPlayer.playing = true; 'x';");
+    EXPECT_TRUE(PumpUntil([&] { return RunAsResource("'' + FlashPlayer.currentFrame();") != "0"; }, 10000));
+    EXPECT_EQ("true 0x80000 ShowAll",
+              RunAsResource("FlashPlayer.playing = 1; FlashPlayer.scaleMode = 'x';"
+                            "FlashPlayer.playing + ' 0x' + FlashPlayer.flashVersion().toString(16) + ' ' +"
+                            " FlashPlayer.scale;"));
+    EXPECT_EQ("false", RunAsResource("FlashPlayer.showPrintDlg = false; '' + FlashPlayer.showPrintDlg;"));
     EXPECT_TRUE(CMainFrame::GetSilentPrint());
 }
 
@@ -180,18 +154,18 @@ TEST_F(FlashPlayerInFrame, MovieToWindowUsesTheClientAreaAndInfoReadsTheFile)
     ASSERT_GT(stage_width, 0);
     // Exact fit: the stage's corners are the client's.
     EXPECT_EQ("0 " + std::to_string(client.right) + " 0 " + std::to_string(client.bottom),
-              Run("FlashPlayer.scaleMode = 2;"
-                  "var r = FlashPlayer.movieToWindow(0, " + std::to_string(stage_width) + ", 0, " +
-                  std::to_string(stage_height) + ");"
-                  "r.left + ' ' + r.right + ' ' + r.top + ' ' + r.bottom;"));
+              RunAsResource("FlashPlayer.scaleMode = 2;"
+                            "var r = FlashPlayer.movieToWindow(0, " + std::to_string(stage_width) + ", 0, " +
+                            std::to_string(stage_height) + ");"
+                            "r.left + ' ' + r.right + ' ' + r.top + ' ' + r.bottom;"));
 
     std::string path = Narrow(movie_);
     for (char& c : path)
         if (c == '\\') c = '/';
     EXPECT_EQ("0 " + std::to_string(stage_width) + " 10 3 true null",
-              Run("var i = FlashPlayer.getMovieInfo('" + path + "');"
-                  "i.frameSize.xMin + ' ' + i.frameSize.xMax + ' ' + i.rate + ' ' + i.frameCount + ' ' +"
-                  " (i.version > 0) + ' ' + FlashPlayer.getMovieInfo('" + path + ".missing.swf');"));
+              RunAsResource("var i = FlashPlayer.getMovieInfo('" + path + "');"
+                            "i.frameSize.xMin + ' ' + i.frameSize.xMax + ' ' + i.rate + ' ' + i.frameCount + ' ' +"
+                            " (i.version > 0) + ' ' + FlashPlayer.getMovieInfo('" + path + ".missing.swf');"));
 }
 
 }  // namespace
