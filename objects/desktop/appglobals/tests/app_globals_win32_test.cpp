@@ -6,67 +6,46 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "objects/desktop/appglobals/console_capture.h"
 #include "main_frame.h"
-#include "player/classes/class_registration.h"
-#include "player/shell/tests/script_resources.h"
+#include "player/shell/tests/main_frame_fixture.h"
 #include "player/win32_resources.h"
 #include "player_state.h"
 #include "window.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-class AppGlobalsInFrame : public ::testing::Test {
+class AppGlobalsInFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         ProjectSettingsRecord().behaviourFlags = 0;
-        movie_ = flashctl_test::ScratchPath(L"appglobals.swf");
-        ASSERT_TRUE(flashctl_test::WriteBytes(movie_, flashctl_test::StandardMovie()));
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
-        static const ClassRegistrarList list = player_class_registrars();
-        frame_ = std::make_unique<CMainFrame>(resources_, &list);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 100, 100, 400, 300, SWP_SHOWWINDOW);
-        frame_->LoadStartMovie(Narrow(movie_));
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
+        ShowFrameAt(HWND_TOPMOST, 100, 100, 400, 300);
+        ASSERT_NO_FATAL_FAILURE(LoadScratchMovie(L"appglobals.swf", flashctl_test::StandardMovie()));
     }
     void TearDown() override
     {
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        MainFrameFixture::TearDown();
         CMainFrame::SetClosePending(false);
-        DeleteFileW(movie_.c_str());
     }
 
     // Runs a script resource as the movie's Zelph_Run does and answers the
-    // global `answer` as text.
+    // global `answer` as ScriptValueText.
     std::string Run(const std::string& source)
     {
         std::string name = "probe" + std::to_string(++runs_);
         resources_.AddScript(name, source.c_str());
         frame_->OnFsCommand("Zelph_Run", name.c_str());
         ScriptInterp* interp = frame_->scripts().EnsureInterp();
-        const ScriptValue& answer = vm_global(interp->vm, "answer");
-        if (answer.tag != TagString) return "<tag " + std::to_string(answer.tag) + ">";
-        std::string text;
-        for (uint32_t i = 0; i < answer.u.s->length; ++i) text.push_back(char(answer.u.s->text[i]));
-        return text;
+        return ScriptValueText(vm_global(interp->vm, "answer"));
     }
 
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::wstring movie_;
     int runs_ = 0;
 };
 
@@ -121,7 +100,7 @@ TEST_F(AppGlobalsInFrame, PumpAnswersFalseWhenTheMainWindowWantsToClose)
                                 " answer = idle + ' ' + closing;"));
     EXPECT_TRUE(IsWindow(main));
     EXPECT_FALSE(CMainFrame::IsClosePending());  // the pump took the flag
-    EXPECT_TRUE(classlib::PumpMessagesUntil([&] { return !IsWindow(main); }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(main); }, 20000));
 }
 
 TEST_F(AppGlobalsInFrame, ConsoleCaptureCopiesWhatTheCommandWrote)
