@@ -8,20 +8,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "kiosk_mode_win32.h"
 #include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "main_window.h"
-#include "player/classes/class_registration.h"
 #include "player/work_folder.h"
 #include "player_state.h"
-#include "script_resources.h"
 #include "tray_icon_win32.h"
 
 namespace {
@@ -33,17 +29,6 @@ std::string Escaped(const std::string& path)
     std::string escaped;
     for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return escaped;
-}
-
-std::string Text(const ScriptValue& value)
-{
-    switch (value.tag) {
-    case TagString: return std::string(value.u.s->text, value.u.s->text + value.u.s->length);
-    case TagUndefined: return "(undefined)";
-    case TagBoolean: return value.u.b ? "true" : "false";
-    case TagInteger: return std::to_string(value.u.i);
-    default: return "(other)";
-    }
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -86,54 +71,25 @@ int CursorCounter()
     return ShowCursor(FALSE);
 }
 
-class SettingsFrame : public ::testing::Test {
+class SettingsFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         ProjectSettingsRecord().behaviourFlags = 0x1;
         ProjectSettingsRecord().borderStyle = 0x100;  // resizable, with every icon
         ProjectSettingsRecord().borderIcons = 0x1111;
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
         resources_.AddScript("Initialize", "var a = _Appearance_, p = _SizeAndPos_, n = _Interaction_, b = _Behaviour_;");
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), nullptr, 100, 80, 400, 300, SWP_NOZORDER | SWP_SHOWWINDOW);
-        ASSERT_TRUE(frame_->RunInitializeScript());
-    }
-    void TearDown() override
-    {
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    std::string Eval(const std::string& source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source.c_str());
-        ScriptInterp* interp = frame_->scripts().interp();
-        return interp ? Text(interp->vm->result) : "(no interpreter)";
-    }
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000)
-    {
-        return classlib::PumpMessagesUntil(done, timeout_ms);
+        ASSERT_NO_FATAL_FAILURE(MakeInitializedFrame(nullptr, 100, 80, 400, 300));
     }
     void LoadMovie()
     {
-        movie_ = flashctl_test::ScratchPath(L"settings_movie.swf");
-        ASSERT_TRUE(flashctl_test::WriteBytes(movie_, flashctl_test::StandardMovie()));
-        frame_->LoadStartMovie(Narrow(movie_));
+        ASSERT_NO_FATAL_FAILURE(LoadScratchMovie(L"settings_movie.swf", flashctl_test::StandardMovie()));
         ASSERT_TRUE(PumpUntil([&] { return frame_->GetFlashWnd().stageWidth() > 0; }));
     }
     HWND main() const { return frame_->hwnd(); }
     LONG Style() const { return GetWindowLongW(main(), GWL_STYLE); }
     LONG ExStyle() const { return GetWindowLongW(main(), GWL_EXSTYLE); }
-
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
-    std::wstring movie_;
 };
 
 TEST_F(SettingsFrame, AppearanceChangesTheWindowAndKeepsItShowing)
@@ -160,7 +116,7 @@ TEST_F(SettingsFrame, AppearanceChangesTheWindowAndKeepsItShowing)
     EXPECT_EQ(3, frame_->GetFlashWnd().GetScaleMode());
 
     // The class icon: replaced by a file that loads, kept otherwise.
-    const std::string icon = Narrow(flashctl_test::ScratchPath(L"settings.ico"));
+    const std::string icon = Narrow(ScratchFile(L"settings.ico"));
     WriteFile(icon, IconFile());
     const ULONG_PTR before = GetClassLongPtrW(main(), GCLP_HICON);
     Eval("a.icon = \"" + Escaped(icon) + "\";");
@@ -169,7 +125,6 @@ TEST_F(SettingsFrame, AppearanceChangesTheWindowAndKeepsItShowing)
     EXPECT_NE(before, loaded);
     Eval("a.icon = \"no such.ico\";");
     EXPECT_EQ(loaded, GetClassLongPtrW(main(), GCLP_HICON));
-    DeleteFileA(icon.c_str());
 }
 
 TEST_F(SettingsFrame, MaskShapeAndTransparency)

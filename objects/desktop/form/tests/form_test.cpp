@@ -7,34 +7,18 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "objects/desktop/form/form_dialog.h"
-#include "player/classes/class_registration.h"
 #include "player/work_folder.h"
 #include "player_state.h"
-#include "script_resources.h"
 #include "swf_writer.h"
 
 namespace {
-
-std::string Text(const ScriptValue& value)
-{
-    switch (value.tag) {
-    case TagString: return std::string(value.u.s->text, value.u.s->text + value.u.s->length);
-    case TagUndefined: return "(undefined)";
-    case TagNull: return "(null)";
-    case TagBoolean: return value.u.b ? "true" : "false";
-    case TagInteger: return std::to_string(value.u.i);
-    default: return "(other)";
-    }
-}
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
@@ -70,49 +54,31 @@ std::vector<uint8_t> Movie(int width, int height, uint32_t background,
     return w.finish();
 }
 
-class FormFrame : public ::testing::Test {
+class FormFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         resources_.AddScript("Initialize", "var exits = \"\";"
                                            "function noteExit(text) { exits += \"[\" + text + \"|\" + this + \"]\"; }");
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), nullptr, 20, 20, 300, 200, SWP_SHOWWINDOW | SWP_NOZORDER);
-        ASSERT_TRUE(frame_->RunInitializeScript());
+        ASSERT_NO_FATAL_FAILURE(MakeInitializedFrame(nullptr, 20, 20, 300, 200));
     }
     void TearDown() override
     {
-        Eval("f = null; g = null;");
-        frame_.reset();
-        for (const std::string& file : files_) DeleteFileA(file.c_str());
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    std::string Eval(const std::string& source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source.c_str());
-        ScriptInterp* interp = frame_->scripts().interp();
-        return interp ? Text(interp->vm->result) : "(no interpreter)";
+        if (frame_) Eval("f = null; g = null;");
+        MainFrameFixture::TearDown();
+        for (const std::string& file : work_files_) DeleteFileA(file.c_str());
     }
     HWND Handle(const std::string& expression)
     {
         return reinterpret_cast<HWND>(uintptr_t(std::atoll(Eval(expression).c_str())));
     }
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 15000)
-    {
-        return classlib::PumpMessagesUntil(done, timeout_ms);
-    }
-    // Writes a movie into the temporary folder; its path.
+    // Writes a movie as a scratch file; its path.
     std::string WriteMovie(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        std::string path = Narrow(flashctl_test::ScratchPath(std::wstring(name.begin(), name.end())));
-        EXPECT_TRUE(swf::write_file(path, bytes));
-        files_.push_back(path);
-        return path;
+        const std::wstring path = ScratchFile(std::wstring(name.begin(), name.end()));
+        EXPECT_TRUE(flashctl_test::WriteBytes(path, bytes));
+        return Narrow(path);
     }
     static SIZE ClientSize(HWND window)
     {
@@ -121,11 +87,7 @@ protected:
         return SIZE{r.right, r.bottom};
     }
 
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> files_;
+    std::vector<std::string> work_files_;  // deleted after the test
 };
 
 TEST(FormPropertyBag, AnswersTheMovieAndItsFlashVarsOnly)
@@ -320,7 +282,7 @@ TEST_F(FormFrame, CaptionMaskAndDrag)
     for (uint32_t v : {10u, 10u, 120u, 50u, 10u, 50u, 60u, 90u}) u32(v);
     const std::string mask_path = work + "formmask.msk";
     ASSERT_TRUE(swf::write_file(mask_path, mask));
-    files_.push_back(mask_path);
+    work_files_.push_back(mask_path);
 
     Eval("var f = new Form(); f.movie = " + Quoted(movie) +
          "; f.showCaption = true; f.caption = \"Shaped form\"; f.clipRegion = \"formmask\";"
