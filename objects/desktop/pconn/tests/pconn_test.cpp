@@ -3,59 +3,28 @@
 // an interpreter or not opened by PConn, and a listener in a second process.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "instance_mailbox.h"
 #include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "player/classes/class_registration.h"
 #include "player_state.h"
-#include "script_resources.h"
 
 namespace {
 
-std::string Text(const ScriptValue& value)
-{
-    if (value.tag != TagString) return value.tag == TagUndefined ? "(undefined)" : "(not a string)";
-    return std::string(value.u.s->text, value.u.s->text + value.u.s->length);
-}
-
-class PConnFrame : public ::testing::Test {
+class PConnFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         resources_.AddScript("Initialize",
                              "var box = new PConn(); function echo(a, b) { return a + \"|\" + b; }"
                              "function text(n) { n = parseInt(n); var s = \"x\"; while (s.length < n) s = s + s; return s.substring(0, n); }");
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
     }
-    void TearDown() override
-    {
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    // The value of a script run through Zelph_Eval, as text.
-    std::string Eval(const char* source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source);
-        ScriptInterp* interp = frame_->scripts().interp();
-        if (!interp) return "(no interpreter)";
-        ScriptValue& result = interp->vm->result;
-        if (result.tag == TagBoolean) return result.u.b ? "true" : "false";
-        return Text(result);
-    }
-
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(PConnFrame, AListenerAnswersCallsByMailboxName)
@@ -152,9 +121,10 @@ TEST(PConnProcesses, ACallReachesAListenerInAnotherProcess)
     ASSERT_NE(nullptr, interp);
     std::string call = "var c = new PConn(); c.send(\"" + mailbox + "\", \"echo\", \"from,caller\");";
     EXPECT_EQ(1, interp_eval_source(interp, call.c_str()));
-    EXPECT_EQ("from|caller", Text(interp->vm->result));
+    EXPECT_EQ("from|caller", ScriptValueText(interp->vm->result));
     EXPECT_EQ(1, interp_eval_source(interp, ("c.send(\"" + mailbox + "\", \"pid\");").c_str()));
-    EXPECT_EQ(std::to_string(process.dwProcessId), Text(interp->vm->result));
+    EXPECT_EQ(TagString, interp->vm->result.tag);  // the reply comes as text, not a number
+    EXPECT_EQ(std::to_string(process.dwProcessId), ScriptValueText(interp->vm->result));
     interp_destroy(interp);
 
     SetEvent(quit.handle);
