@@ -3,31 +3,33 @@
 // handlers, accelerators, and show returning the chosen command.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cctype>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/vm/gc.h"
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
 #include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "menu_resource_builder.h"
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/menu/menu_rules.h"
 #include "owner_menu.h"
-#include "player/classes/class_registration.h"
 #include "player_state.h"
 #include "script_hooks.h"
-#include "script_resources.h"
 
 namespace {
 
-// Scripts and menu resources in memory.
-class TestResources : public MemoryScriptResources {
+// Menu resources in memory; every other resource comes from the scripts.
+class MenuResources : public ResourceProvider {
 public:
+    explicit MenuResources(ResourceProvider& scripts) : scripts_(scripts) {}
     std::map<std::string, std::vector<uint8_t>> menus;
     bool Find(const std::string& type, const std::string& name, std::vector<uint8_t>& bytes) override
     {
-        if (type != "MENUS") return MemoryScriptResources::Find(type, name, bytes);
+        if (type != "MENUS") return scripts_.Find(type, name, bytes);
         std::string upper = name;  // found ignoring letter case, as Windows finds them
         for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
         auto it = menus.find(upper);
@@ -35,6 +37,9 @@ public:
         bytes = it->second;
         return true;
     }
+
+private:
+    ResourceProvider& scripts_;
 };
 
 const char kInitialize[] =
@@ -56,13 +61,11 @@ const char kInitialize[] =
     "var other = Menu(); other.createPopupMenu(); other.appendItem(\"open\", \"Open too\");"
     "bar.appendItem(file, \"&File\"); bar.appendItem(other, \"&Other\");";
 
-class MenuClass : public ::testing::Test {
+class MenuClass : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         resources_.AddScript("Initialize", kInitialize);
         MenuResourceBuilder menu;
         menu.Count(2)
@@ -72,58 +75,39 @@ protected:
             .Item(kMenuItemSeparator, "", "")
             .Item(kMenuItemChecked | kMenuItemGrayed | kMenuItemDefault, "paste", "Paste")
             .Item(0, "help", "Help");
-        resources_.menus["EDITMENU"] = EncodePackedRecord(menu.bytes);
-        resources_.menus["BROKEN"] = EncodePackedRecord(std::vector<uint8_t>(menu.bytes.begin(), menu.bytes.end() - 3));
-        SetMenuResourceProvider(&resources_);
-        frame_ = std::make_unique<CMainFrame>(resources_, &registrars_);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
+        menu_resources_.menus["EDITMENU"] = EncodePackedRecord(menu.bytes);
+        menu_resources_.menus["BROKEN"] =
+            EncodePackedRecord(std::vector<uint8_t>(menu.bytes.begin(), menu.bytes.end() - 3));
+        SetMenuResourceProvider(&menu_resources_);
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(PlayerRegistrars(), &menu_resources_));
         ASSERT_TRUE(frame_->RunInitializeScript());
     }
     void TearDown() override
     {
-        frame_.reset();
+        MainFrameFixture::TearDown();
         SetMenuResourceProvider(nullptr);
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
-    }
-    std::string Eval(const char* source)
-    {
-        frame_->OnFsCommand("Zelph_Eval", source);
-        ScriptInterp* interp = frame_->scripts().interp();
-        if (!interp) return "(no interpreter)";
-        const ScriptValue& v = interp->vm->result;
-        switch (v.tag) {
-        case TagBoolean: return v.u.b ? "true" : "false";
-        case TagNull: return "null";
-        case TagUndefined: return "undefined";
-        case TagString: return std::string(v.u.s->text, v.u.s->text + v.u.s->length);
-        default: return "(other)";
-        }
     }
     HWND frame() { return frame_->hwnd(); }
     // The command id of the item at a position of the frame's menu bar's sub-menu.
     UINT BarItemId(int sub, int position) { return GetMenuItemID(GetSubMenu(GetMenu(frame()), sub), position); }
 
-    classlib::OleSession ole_;
-    TestResources resources_;
-    ClassRegistrarList registrars_ = player_class_registrars();
-    std::unique_ptr<CMainFrame> frame_;
+    MenuResources menu_resources_{resources_};
 };
 
 TEST_F(MenuClass, MethodsNeedAMenu)
 {
     EXPECT_EQ("[object Menu]", Eval("Menu.toString();"));
     EXPECT_EQ("[object Menu]", Eval("(new Menu()).toString();"));
-    EXPECT_EQ("undefined", Eval("Menu.setMenu();"));  // the class object answers toString only
+    EXPECT_EQ("(undefined)", Eval("Menu.setMenu();"));  // the class object answers toString only
     EXPECT_EQ("false", Eval("var m = new Menu(); m.setMenu();"));
     EXPECT_EQ("false", Eval("m.appendItem(\"a\", \"A\");"));
-    EXPECT_EQ("null", Eval("m.getSubMenu(0);"));
-    EXPECT_EQ("null", Eval("m.show(1, 1);"));
+    EXPECT_EQ("(null)", Eval("m.getSubMenu(0);"));
+    EXPECT_EQ("(null)", Eval("m.show(1, 1);"));
     EXPECT_EQ("false", Eval("m.load(\"NOTHERE\");"));
     EXPECT_EQ("false", Eval("m.load(7);"));
-    EXPECT_EQ("undefined", Eval("m.enableAccel;"));
+    EXPECT_EQ("(undefined)", Eval("m.enableAccel;"));
     EXPECT_EQ("true", Eval("m.createPopupMenu();"));
-    EXPECT_EQ("undefined", Eval("m.insertItem(\"x\", \"a\", \"A\");"));  // no integer position
+    EXPECT_EQ("(undefined)", Eval("m.insertItem(\"x\", \"a\", \"A\");"));  // no integer position
     EXPECT_EQ("true", Eval("m.insertItem(0, \"a\", \"A\");"));
     EXPECT_EQ("true", Eval("m.insertItem(0);"));
     EXPECT_EQ("true", Eval("m.removeItem(0);"));
@@ -169,7 +153,7 @@ TEST_F(MenuClass, TheEndOfTheInterpreterEmptiesTheCommandMap)
     EXPECT_EQ(nullptr, LookupMenuCommand(open));
     EXPECT_EQ(nullptr, GetMenu(frame()));  // the bar went with its Menu value
     SendMessageW(frame(), WM_COMMAND, open, 0);  // nothing left to call
-    EXPECT_EQ("null", Eval("Menu.onCommand;"));  // a new interpreter starts without handlers
+    EXPECT_EQ("(null)", Eval("Menu.onCommand;"));  // a new interpreter starts without handlers
 }
 
 TEST_F(MenuClass, UpdateHandlersSetCheckEnableAndCaption)
@@ -189,7 +173,7 @@ TEST_F(MenuClass, UpdateHandlersSetCheckEnableAndCaption)
 
 TEST_F(MenuClass, AcceleratorsFromItemTextsSendCommands)
 {
-    EXPECT_EQ("undefined", Eval("file.enableAccel = true; file.enableAccel;"));
+    EXPECT_EQ("(undefined)", Eval("file.enableAccel = true; file.enableAccel;"));
     BYTE keys[256];
     GetKeyboardState(keys);
     BYTE saved = keys[VK_CONTROL];
@@ -235,7 +219,7 @@ TEST_F(MenuClass, LoadReadsMenuResources)
 
     // A sub-menu value does not own its menu.
     EXPECT_EQ("true", Eval("var s = e.getSubMenu(0); s.appendItem(\"more\", \"More\");"));
-    EXPECT_EQ("null", Eval("e.getSubMenu(1);"));
+    EXPECT_EQ("(null)", Eval("e.getSubMenu(1);"));
     Eval("s = null;");
     ScriptVM* vm = frame_->scripts().interp()->vm;
     heap_collect(vm, nullptr, vm->sp);  // finalises the sub-menu value
@@ -283,7 +267,7 @@ TEST_F(MenuClass, ShowAnswersTheChosenCommandWithoutOnCommand)
 
     g_keys[0] = VK_CANCEL;
     UINT_PTR timer = SetTimer(nullptr, 0, 200, PressInMenu);
-    EXPECT_EQ("null", Eval("file.show();"));
+    EXPECT_EQ("(null)", Eval("file.show();"));
     KillTimer(nullptr, timer);
 }
 
@@ -335,7 +319,7 @@ TEST_F(MenuClass, ItemIconsAreDrawnBesideTheirItems)
     SetForegroundWindow(frame());
     for (int attempt = 0; attempt < 5 && g_icon_pixel == CLR_INVALID; attempt++) {
         UINT_PTR timer = SetTimer(nullptr, 0, 200, SampleIcon);
-        EXPECT_EQ("null", Eval("ic.show(40, 40);"));
+        EXPECT_EQ("(null)", Eval("ic.show(40, 40);"));
         KillTimer(nullptr, timer);
     }
     DeleteFileW(icon.c_str());
