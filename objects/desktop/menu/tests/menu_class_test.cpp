@@ -255,6 +255,9 @@ TEST_F(MenuClass, ShowAnswersTheChosenCommandWithoutOnCommand)
 {
     ShowWindow(frame(), SW_SHOW);
     SetForegroundWindow(frame());
+    // The cursor away from the pop-up: an item under it would be chosen
+    // first, and the keys would move on from there.
+    SetCursorPos(1000, 740);
     std::string chosen;
     for (int attempt = 0; attempt < 5 && chosen != "open"; attempt++) {
         g_keys[0] = VK_DOWN, g_keys[1] = VK_RETURN, g_keys[2] = 0;
