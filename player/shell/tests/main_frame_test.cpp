@@ -10,10 +10,9 @@
 #include "flash_control_interface.h"
 #include "flashctl_test_support.h"
 #include "fscommand.h"
-#include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "main_window.h"
 #include "player_state.h"
-#include "script_resources.h"
 #include "trace_log.h"
 #include "window_options.h"
 
@@ -33,50 +32,38 @@ std::vector<uint8_t> CommandMovie(const std::vector<std::pair<const char*, const
     return w.finish();
 }
 
-class MainFrame : public ::testing::Test {
+class MainFrame : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
         ProjectSettingsRecord().behaviourFlags = 0x1;  // the start movie plays
         ProjectSettingsRecord().borderStyle = 0x100;     // resizable, with a system menu
         ProjectSettingsRecord().borderIcons = 0x111;
         trace_ = flashctl_test::ScratchPath(L"main_frame_trace.txt");
-        movie_ = flashctl_test::ScratchPath(L"main_frame.swf");
-        // The control file below the program's folder, as a script names it.
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
         resources_.AddScript("Initialize", "trace(\"initialized\");");
     }
     void TearDown() override
     {
-        frame_.reset();
-        // Destroying the main window ends a message loop: drop that request,
-        // so the next test's pumping is not cut short.
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        MainFrameFixture::TearDown();
         CloseTraceFile();
         DeleteFileW(trace_.c_str());
-        DeleteFileW(movie_.c_str());
     }
-    void MakeFrame()
+    // The frame without script classes, shown. Call it through
+    // ASSERT_NO_FATAL_FAILURE.
+    void MakeShownFrame()
     {
-        frame_ = std::make_unique<CMainFrame>(resources_, nullptr);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
-        SetWindowPos(frame_->hwnd(), HWND_TOPMOST, 480, 360, 400, 300, SWP_SHOWWINDOW);
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(nullptr));
+        ShowFrameAt(HWND_TOPMOST, 480, 360, 400, 300);
     }
-    bool WaitFor(const std::function<bool()>& done) { return classlib::PumpMessagesUntil(done, 10000); }
     std::string Trace() { return flashctl_test::ReadText(trace_); }
 
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::wstring trace_, movie_;
+    std::wstring trace_;
 };
 
 TEST_F(MainFrame, CreatesTheControlTheScriptNames)
 {
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     EXPECT_EQ(frame_.get(), CMainFrame::Instance());
     EXPECT_EQ(frame_->hwnd(), GetMainHwnd());
     ASSERT_NE(nullptr, frame_->GetFlashHwnd());
@@ -101,7 +88,7 @@ TEST_F(MainFrame, CreatesTheControlTheScriptNames)
 TEST_F(MainFrame, AFlashPlayer7LeavesExternalInterfaceOff)
 {
     SetEnvironmentVariableW(L"QV_FLASHCTL_VERSION", L"7");
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     SetEnvironmentVariableW(L"QV_FLASHCTL_VERSION", nullptr);
     EXPECT_FALSE(CMainFrame::IsExternalInterfaceCapable());
 }
@@ -120,12 +107,12 @@ TEST_F(MainFrame, NoControlAndAnInitializeScriptAnsweringFalseFailsQuietly)
 TEST_F(MainFrame, TheMoviesFsCommandsRunScriptResources)
 {
     ASSERT_TRUE(OpenTraceFile(Narrow(trace_)));
-    ASSERT_TRUE(flashctl_test::WriteBytes(
-        movie_, CommandMovie({{"ZELPH_RUN", "initialize"}, {"Zelph_AsynRun", "later"}, {"Zelph_Eval", "trace(\"eval\");"}})));
-    MakeFrame();
-    frame_->LoadStartMovie(Narrow(movie_));
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
+    ASSERT_NO_FATAL_FAILURE(LoadScratchMovie(
+        L"main_frame.swf",
+        CommandMovie({{"ZELPH_RUN", "initialize"}, {"Zelph_AsynRun", "later"}, {"Zelph_Eval", "trace(\"eval\");"}})));
     EXPECT_EQ(320, frame_->GetFlashWnd().stageWidth());
-    ASSERT_TRUE(WaitFor([&] { return Trace().find("eval") != std::string::npos; })) << Trace();
+    ASSERT_TRUE(PumpUntil([&] { return Trace().find("eval") != std::string::npos; })) << Trace();
     EXPECT_EQ(0u, Trace().find("initialized\r\neval\r\n")) << Trace();
     ASSERT_TRUE(frame_->HasAsyncRuns());
     EXPECT_EQ("later", frame_->PopAsyncRun());
@@ -134,7 +121,7 @@ TEST_F(MainFrame, TheMoviesFsCommandsRunScriptResources)
 
 TEST_F(MainFrame, InitializeAnswersItsBooleanOrTrue)
 {
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     EXPECT_TRUE(frame_->RunInitializeScript());  // a trace, no boolean
     resources_.AddScript("Initialize2", "false;");
     const ScriptValue* result = frame_->RunScriptResource("Initialize2");
@@ -145,19 +132,19 @@ TEST_F(MainFrame, InitializeAnswersItsBooleanOrTrue)
 
 TEST_F(MainFrame, QuitWhileAScriptCallRunsClosesAfterItReturns)
 {
-    ASSERT_TRUE(flashctl_test::WriteBytes(movie_, CommandMovie({{"Zelph_Run", "Initialize"}, {"quit", ""}})));
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     HWND window = frame_->hwnd();
     {
         // A script started by a menu command, pumping messages meanwhile.
         ScriptCallScope running;
-        frame_->LoadStartMovie(Narrow(movie_));
-        ASSERT_TRUE(WaitFor([&] { return CMainFrame::IsClosePending(); }));
-        classlib::PumpMessagesUntil([] { return false; }, 300);
+        ASSERT_NO_FATAL_FAILURE(
+            LoadScratchMovie(L"main_frame.swf", CommandMovie({{"Zelph_Run", "Initialize"}, {"quit", ""}})));
+        ASSERT_TRUE(PumpUntil([&] { return CMainFrame::IsClosePending(); }));
+        Pump(300);
         EXPECT_TRUE(IsWindow(window));
         EXPECT_NE(nullptr, frame_->scripts().interp());
     }
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(window); }));
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     EXPECT_FALSE(CMainFrame::IsClosePending());
     EXPECT_EQ(nullptr, frame_->scripts().interp());  // Zelph_Quit ran
     EXPECT_EQ(nullptr, GetMainHwnd());
@@ -167,7 +154,7 @@ TEST_F(MainFrame, QuitWhileAScriptCallRunsClosesAfterItReturns)
 
 TEST_F(MainFrame, PrivateMessagesReachTheControl)
 {
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     IShockwaveFlash* flash = frame_->GetFlashWnd().control();
     ASSERT_NE(nullptr, flash);
     SendMessageW(frame_->hwnd(), WM_SETSCALEMODE, 0, 0x10);
@@ -198,7 +185,7 @@ namespace {
 
 TEST_F(MainFrame, SetWindowlessPostsTheShapeAgain)
 {
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     ScriptValue args[2] = {value_int(1), value_bool(true)};
     frame_->SetWindowShape(frame_->scripts().EnsureInterp(), args);
     EXPECT_EQ(1u, ProjectSettingsRecord().windowShape);
@@ -213,7 +200,7 @@ namespace {
 TEST_F(MainFrame, KeepingTheRatioCorrectsTheOtherEdgeAfterAResize)
 {
     ProjectSettingsRecord().bKeepRatio = 1;
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     HWND w = frame_->hwnd();
     SetWindowPos(w, nullptr, 100, 100, 408, 330, SWP_NOZORDER);
     RECT window, client;
@@ -253,7 +240,7 @@ TEST_F(MainFrame, QueuedRunsRunOneAnIdlePassInTheirOrder)
     resources_.AddScript("One", "trace(\"one\");");
     resources_.AddScript("Two", "trace(\"two\");");
     resources_.AddScript("Three", "trace(\"three\");");
-    MakeFrame();
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
     for (const char* name : {"Three", "One", "Two"}) frame_->OnFsCommand("Zelph_AsynRun", name);
     CPlayerApp app;  // not started: only its idle work is asked for
     EXPECT_TRUE(app.OnIdle(0));

@@ -3,15 +3,11 @@
 // with the flat colours and frame, checked pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "flashctl_test_support.h"
-#include "main_frame.h"
+#include "main_frame_fixture.h"
 #include "owner_menu.h"
 #include "owner_menu_rules.h"
-#include "player_state.h"
-#include "script_resources.h"
 #include "shell_services.h"
 
 namespace {
@@ -23,15 +19,12 @@ COLORREF Adjusted(int index, int lightness, int saturation)
     return COLORREF(AdjustColor(MenuColor(GetSysColor(index)), lightness, saturation));
 }
 
-class OwnerMenus : public ::testing::Test {
+class OwnerMenus : public MainFrameFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ole_.ok());
-        ProjectSettingsRecord() = ProjectSettings();
-        resources_.AddScript("_GetFlashPlayer", "\"/flashctl.ocx\";");
-        frame_ = std::make_unique<CMainFrame>(resources_, nullptr);
-        ASSERT_TRUE(frame_->CreateFrame(nullptr, nullptr));
+        ASSERT_NO_FATAL_FAILURE(MainFrameFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(nullptr));  // the frame alone, no script classes
         popup_ = CreatePopupMenu();
         AppendMenuW(popup_, MF_STRING, kSave, L"S&ave\tCtrl+S");
         AppendMenuW(popup_, MF_SEPARATOR, 0, nullptr);
@@ -41,9 +34,7 @@ protected:
     void TearDown() override
     {
         DestroyMenu(popup_);
-        frame_.reset();
-        MSG quit;
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+        MainFrameFixture::TearDown();
     }
     HWND frame() { return frame_->hwnd(); }
 
@@ -71,9 +62,6 @@ protected:
         return metrics.tmHeight;
     }
 
-    classlib::OleSession ole_;
-    MemoryScriptResources resources_;
-    std::unique_ptr<CMainFrame> frame_;
     HMENU popup_ = nullptr;
 };
 
