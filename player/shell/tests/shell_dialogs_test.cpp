@@ -8,19 +8,18 @@
 #include <prsht.h>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "about_box.h"
 #include "byte_stream.h"
+#include "dialog_answerer.h"
 #include "flashctl_test_support.h"
 #include "option_sheet.h"
 #include "project_settings.h"
+#include "screenshot.h"
+#include "solid_bitmap.h"
 #include "win32_resources.h"
 
 namespace {
@@ -30,62 +29,7 @@ constexpr char kProfileName[] = "profile";
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
-// --- Finding and driving a dialog of the test's thread from a helper ----------
-
-struct DialogSearch {
-    const wchar_t* title;
-    HWND found;
-};
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM search)
-{
-    auto* wanted = reinterpret_cast<DialogSearch*>(search);
-    wchar_t title[64] = L"", kind[16] = L"";
-    GetWindowTextW(window, title, 64);
-    GetClassNameW(window, kind, 16);
-    if (wcscmp(kind, L"#32770") == 0 && wcscmp(title, wanted->title) == 0 && IsWindowVisible(window)) {
-        wanted->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Polls (30 s at most, the machine may be busy) until done() answers true.
-bool Poll(const std::function<bool()>& done)
-{
-    for (int tries = 0; tries < 600; ++tries) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
-
-// Waits for the thread's dialog of that title, then lets the answer work on
-// it from a helper thread; when the answer fails to close it, the dialog is
-// cancelled so the test's modal loop ends.
-class DialogAnswerer {
-public:
-    DialogAnswerer(const wchar_t* title, std::function<void(HWND)> answer)
-        : thread_([this, title, answer, owner = GetCurrentThreadId()] {
-              DialogSearch search{title, nullptr};
-              Poll([&] {
-                  EnumThreadWindows(owner, FindDialog, reinterpret_cast<LPARAM>(&search));
-                  return search.found != nullptr;
-              });
-              if (!search.found) return;
-              answer(search.found);
-              answered = true;
-              if (IsWindow(search.found) && IsWindowVisible(search.found))
-                  PostMessageW(search.found, WM_COMMAND, IDCANCEL, 0);
-          })
-    {
-    }
-    ~DialogAnswerer() { thread_.join(); }
-    std::atomic<bool> answered{false};
-
-private:
-    std::thread thread_;
-};
+// --- Reading and driving a dialog from the answering thread -------------------
 
 std::string ItemText(HWND dialog, int id)
 {
@@ -111,93 +55,20 @@ RECT ScreenRectOf(HWND dialog, int id)
     return rect;
 }
 
-// --- Screenshots through the project's script ----------------------------------
-
-std::string ToUnixPath(const std::wstring& windows_path)
-{
-    std::wstring p = windows_path;
-    if (p.size() > 2 && (p[0] == L'Z' || p[0] == L'z') && p[1] == L':') p = p.substr(2);
-    for (wchar_t& c : p)
-        if (c == L'\\') c = L'/';
-    return Narrow(p);
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    // As a COLORREF (red in the low byte).
-    COLORREF At(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return RGB(p[0], p[1], p[2]);
-    }
-};
-
-// Runs on a helper thread while the dialog's loop runs on the test's; the
-// picture is kept beside the program under the given name.
-bool TakeScreenshot(const wchar_t* name, Picture* out)
-{
-    std::wstring png_path = flashctl_test::ProgramFolder() + name;
-    DeleteFileW(png_path.c_str());
-    std::string target = ToUnixPath(png_path), part = target + ".part.png";
-    std::string command = "Z:\\bin\\sh -c \"'" QV_SOURCE_DIR "/scripts/screenshot' '" + part + "' && mv '" + part +
-                          "' '" + target + "'\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (!Poll([&] { return GetFileAttributesW(png_path.c_str()) != INVALID_FILE_ATTRIBUTES; })) return false;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    bool ok = png_image_begin_read_from_file(&image, Narrow(png_path).c_str()) != 0;
-    if (ok) {
-        image.format = PNG_FORMAT_RGB;
-        out->width = int(image.width);
-        out->height = int(image.height);
-        out->rgb.resize(PNG_IMAGE_SIZE(image));
-        ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    }
-    return ok;
-}
+// --- Screenshots ---------------------------------------------------------------
 
 // Screenshots until the point shows the colour (painting may lag under load).
+// Runs on a helper thread while the dialog's loop runs on the test's; the
+// picture is kept beside the program under the given name.
 bool ScreenShows(const wchar_t* name, POINT at, COLORREF color)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         Picture picture;
-        if (TakeScreenshot(name, &picture) && picture.At(at.x, at.y) == color) return true;
+        if (TakeScreenshot(flashctl_test::ProgramFolder() + name, &picture) && picture.At(at.x, at.y) == color)
+            return true;
         Sleep(200);
     }
     return false;
-}
-
-// A 24-bit BMP file of one colour.
-std::vector<uint8_t> SolidBmp(int width, int height, COLORREF color)
-{
-    const int row = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> file(54 + size_t(row) * height);
-    BITMAPFILEHEADER* head = reinterpret_cast<BITMAPFILEHEADER*>(file.data());
-    head->bfType = 0x4D42;
-    head->bfSize = DWORD(file.size());
-    head->bfOffBits = 54;
-    BITMAPINFOHEADER* info = reinterpret_cast<BITMAPINFOHEADER*>(file.data() + 14);
-    info->biSize = 40;
-    info->biWidth = width;
-    info->biHeight = height;
-    info->biPlanes = 1;
-    info->biBitCount = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = &file[54 + size_t(y) * row + size_t(x) * 3];
-            p[0] = GetBValue(color);
-            p[1] = GetGValue(color);
-            p[2] = GetRValue(color);
-        }
-    return file;
 }
 
 ProjectSettings SampleSettings()

@@ -6,59 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "dialog_answerer.h"
 #include "screen_saver.h"
 #include "small_dialogs.h"
 
 namespace {
-
-struct DialogSearch {
-    const wchar_t* title;
-    HWND found;
-};
-
-BOOL CALLBACK find_dialog(HWND window, LPARAM search)
-{
-    DialogSearch* wanted = (DialogSearch*)search;
-    wchar_t title[64] = L"", kind[16] = L"";
-    GetWindowTextW(window, title, 64);
-    GetClassNameW(window, kind, 16);
-    if (wcscmp(kind, L"#32770") == 0 && wcscmp(title, wanted->title) == 0 && IsWindowVisible(window)) {
-        wanted->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Waits (10 s at most) for the thread's dialog of that title, then lets the
-// answer work on it from this helper thread.
-class DialogAnswerer {
-public:
-    DialogAnswerer(const wchar_t* title, std::function<void(HWND)> answer)
-        : thread_([this, title, answer, owner = GetCurrentThreadId()] {
-              for (int tries = 0; tries < 200; ++tries) {
-                  DialogSearch search{title, nullptr};
-                  EnumThreadWindows(owner, find_dialog, (LPARAM)&search);
-                  if (search.found) {
-                      answer(search.found);
-                      answered = true;
-                      return;
-                  }
-                  Sleep(50);
-              }
-          })
-    {
-    }
-    ~DialogAnswerer() { thread_.join(); }
-    std::atomic<bool> answered{false};
-
-private:
-    std::thread thread_;
-};
 
 std::wstring item_text(HWND dialog, int id)
 {
