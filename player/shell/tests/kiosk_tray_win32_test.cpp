@@ -9,6 +9,7 @@
 #include "engine/vm/script_interp.h"
 #include "kiosk_mode_win32.h"
 #include "main_window.h"
+#include "menu_watcher.h"
 #include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "shell_services.h"
@@ -206,39 +207,6 @@ TEST_F(TrayIconOnWine, DoubleClickTogglesTheWindowOnlyWithDefaultHandling)
     for (ScriptValue& h : tray.handlers) h = ScriptValue{};
     interp_destroy(interp);
 }
-
-// Records the tray menu as the system shows it, then dismisses it.
-class MenuWatcher : public classlib::Window {
-public:
-    std::string outline;
-    int sysCommands = 0;
-    UINT lastSysCommand = 0xFFFF;
-
-protected:
-    LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override
-    {
-        if (msg == WM_INITMENUPOPUP && outline.empty()) {
-            HMENU menu = reinterpret_cast<HMENU>(wparam);
-            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                char text[260] = {};
-                GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
-                UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
-                outline += (state & MF_SEPARATOR) ? std::string("-") : std::string(text);
-                if (GetMenuDefaultItem(menu, TRUE, 0) == UINT(i)) outline += "*";
-                outline += "|";
-            }
-        }
-        if (msg == WM_ENTERIDLE && wparam == MSGF_MENU) EndMenu();
-        if (msg == WM_SYSCOMMAND) {
-            ++sysCommands;
-            lastSysCommand = UINT(wparam);
-            return 0;
-        }
-        return DefaultHandling(msg, wparam, lparam);
-    }
-};
-
-void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
 
 TEST_F(TrayIconOnWine, RightReleaseShowsTheTrayMenu)
 {

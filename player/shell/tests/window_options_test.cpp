@@ -3,16 +3,16 @@
 // the mouse and key filters driving the window.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <string>
 #include <vector>
 
 #include "flash_host_window.h"
 #include "flashctl_test_support.h"
 #include "main_window.h"
+#include "menu_watcher.h"
 #include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
+#include "screenshot.h"
 #include "window.h"
 #include "window_options.h"
 #include "work_folder.h"
@@ -23,59 +23,17 @@ std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end(
 
 constexpr int kLeft = 300, kTop = 200, kWidth = 640, kHeight = 480;  // twice the 320 x 240 stage
 constexpr COLORREF kUnderneath = RGB(0xE0, 0x10, 0x30);
+// The stand-in movie's background (0xRRGGBB) as a COLORREF.
+constexpr COLORREF kMovieBackground =
+    RGB(flashctl_test::kStandardBackground >> 16, (flashctl_test::kStandardBackground >> 8) & 0xFF,
+        flashctl_test::kStandardBackground & 0xFF);
 
-// --- Screenshots through the project's script --------------------------------
-
-std::string ToUnixPath(const std::wstring& windows_path)
+// A screenshot beside the program, deleted once read.
+bool Screenshot(Picture* out)
 {
-    std::wstring p = windows_path;
-    if (p.size() > 2 && (p[0] == L'Z' || p[0] == L'z') && p[1] == L':') p = p.substr(2);
-    for (wchar_t& c : p)
-        if (c == L'\\') c = L'/';
-    return Narrow(p);
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const
-    {
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-// Wine starts the Unix script without a handle to wait on; the finished file
-// is what we wait for.
-bool TakeScreenshot(Picture* out)
-{
-    // Beside the program: a folder the Unix side can reach through Z:.
-    std::wstring png_path =
+    const std::wstring png_path =
         flashctl_test::ProgramFolder() + L"window_options_" + std::to_wstring(GetCurrentProcessId()) + L".png";
-    DeleteFileW(png_path.c_str());
-    std::string target = ToUnixPath(png_path), part = target + ".part.png";
-    std::string command = "Z:\\bin\\sh -c \"'" QV_SOURCE_DIR "/scripts/screenshot' '" + part + "' && mv '" + part +
-                          "' '" + target + "'\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    if (pi.hProcess) CloseHandle(pi.hProcess);
-    if (pi.hThread) CloseHandle(pi.hThread);
-    if (!classlib::PumpMessagesUntil([&] { return GetFileAttributesW(png_path.c_str()) != INVALID_FILE_ATTRIBUTES; },
-                                     15000))
-        return false;
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    bool ok = png_image_begin_read_from_file(&image, Narrow(png_path).c_str()) != 0;
-    if (ok) {
-        image.format = PNG_FORMAT_RGB;
-        out->width = int(image.width);
-        out->height = int(image.height);
-        out->rgb.resize(PNG_IMAGE_SIZE(image));
-        ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    }
+    const bool ok = TakeScreenshot(png_path, out);
     DeleteFileW(png_path.c_str());
     return ok;
 }
@@ -203,15 +161,15 @@ TEST_F(WindowOptions, MaskShapesTheWindowScaledToTheControl)
         [&] {
             RedrawWindow(frame_.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             RedrawWindow(underneath_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-            return TakeScreenshot(&shot) && shot.width > kLeft + kWidth &&
-                   shot.At(kLeft + 5, kTop + 5) == flashctl_test::kStandardBackground &&
-                   shot.At(kLeft + kWidth - 5, kTop + 5) == 0xE01030;
+            return Screenshot(&shot) && shot.width > kLeft + kWidth &&
+                   shot.At(kLeft + 5, kTop + 5) == kMovieBackground &&
+                   shot.At(kLeft + kWidth - 5, kTop + 5) == kUnderneath;
         },
         30000);
     ASSERT_TRUE(seen);
-    EXPECT_EQ(flashctl_test::kStandardBackground, shot.At(kLeft + kWidth - 5, kTop + kHeight - 5));
-    EXPECT_EQ(0xE01030u, shot.At(kLeft + kWidth - 5, kTop + kHeight / 2));
-    EXPECT_EQ(0xE01030u, shot.At(kLeft + 5, kTop + kHeight / 2 + 10));
+    EXPECT_EQ(kMovieBackground, shot.At(kLeft + kWidth - 5, kTop + kHeight - 5));
+    EXPECT_EQ(kUnderneath, shot.At(kLeft + kWidth - 5, kTop + kHeight / 2));
+    EXPECT_EQ(kUnderneath, shot.At(kLeft + 5, kTop + kHeight / 2 + 10));
 }
 
 TEST_F(WindowOptions, BadOrMissingMaskLeavesTheRegionAndOtherShapesRemoveIt)
@@ -389,31 +347,9 @@ TEST_F(WindowOptions, ExitKeysCloseOnReleaseThroughThePostedMessage)
 
 namespace {
 
-void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
-
-// A main window that records the pop-up it tracks and dismisses it.
-class MenuOwner : public classlib::Window {
-public:
-    int popups = 0, sysCommands = 0;
-    UINT lastSysCommand = 0xFFFF;
-
-protected:
-    LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override
-    {
-        if (msg == WM_INITMENUPOPUP) ++popups;
-        if (msg == WM_ENTERIDLE && wparam == MSGF_MENU) EndMenu();
-        if (msg == WM_SYSCOMMAND) {
-            ++sysCommands;
-            lastSysCommand = UINT(wparam);
-            return 0;
-        }
-        return DefaultHandling(msg, wparam, lparam);
-    }
-};
-
 TEST_F(WindowOptions, RightClickShowsThePlayersMenuAndSwallowsTheClick)
 {
-    MenuOwner owner;
+    MenuWatcher owner;
     ASSERT_TRUE(owner.Create(TestWindowArgs(L"menu owner", 40, 40, 200, 120)));
     ApplySystemMenuOptions(owner.hwnd(), 0x111, GetMenuItemCount(GetSystemMenu(owner.hwnd(), FALSE)));
     ProjectSettings& s = ProjectSettingsRecord();
