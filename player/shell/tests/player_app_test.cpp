@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "file_system.h"
-#include "pack_player_win32.h"
+#include "packed_player_process.h"
+#include "solid_bitmap.h"
 #include "swf_writer.h"
 #include "test_support.h"
 #include "work_folder.h"
@@ -38,31 +39,6 @@ BOOL CALLBACK MatchPlayerWindow(HWND window, LPARAM data)
         return FALSE;
     }
     return TRUE;
-}
-
-// A 24-bit BMP file of one colour (the About picture).
-std::vector<uint8_t> SolidBmp(int width, int height, COLORREF color)
-{
-    const int row = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> file(54 + size_t(row) * height);
-    auto* head = reinterpret_cast<BITMAPFILEHEADER*>(file.data());
-    head->bfType = 0x4D42;
-    head->bfSize = DWORD(file.size());
-    head->bfOffBits = 54;
-    auto* info = reinterpret_cast<BITMAPINFOHEADER*>(file.data() + 14);
-    info->biSize = 40;
-    info->biWidth = width;
-    info->biHeight = height;
-    info->biPlanes = 1;
-    info->biBitCount = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = &file[54 + size_t(y) * row + size_t(x) * 3];
-            p[0] = GetBValue(color);
-            p[1] = GetGValue(color);
-            p[2] = GetRValue(color);
-        }
-    return file;
 }
 
 // The settings the options sheet stores: forgotten so the next run of the
@@ -150,11 +126,7 @@ protected:
         movie.show_frame();
         WriteFileBytes(project + "files\\movies\\start.swf", movie.finish());
 
-        std::string error;
-        player_ = root_ + "player.exe";
-        ASSERT_TRUE(WritePlayerExecutable(GetExeFolder() + "quorvan.exe", BuildProjectFolder(project), player_, error))
-            << error;
-        ASSERT_TRUE(CopyFileA((GetExeFolder() + "flashctl.ocx").c_str(), (root_ + "flashctl.ocx").c_str(), FALSE));
+        ASSERT_NO_FATAL_FAILURE(PackPlayer(project, root_));
     }
     void TearDown() override
     {
@@ -168,19 +140,7 @@ protected:
     }
 
     // Starts the player in the scratch folder with its own TMP.
-    bool Start(const std::string& arguments)
-    {
-        char saved[MAX_PATH] = "";
-        GetEnvironmentVariableA("TMP", saved, MAX_PATH);
-        SetEnvironmentVariableA("TMP", (root_ + "tmp").c_str());
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        std::string line = "\"" + player_ + "\"" + arguments;
-        BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, root_.c_str(), &startup,
-                                      &process_);
-        SetEnvironmentVariableA("TMP", saved);
-        return started != FALSE;
-    }
+    bool Start(const std::string& arguments) { return StartPackedPlayer(root_, arguments, &process_); }
     DWORD WaitForExit(DWORD timeout_ms)
     {
         if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return 0xFFFFFFFF;
@@ -202,7 +162,7 @@ protected:
     }
 
     ScratchFolder scratch_;
-    std::string root_, player_;
+    std::string root_;
     PROCESS_INFORMATION process_ = {};
 };
 
@@ -229,17 +189,7 @@ TEST_F(PackedPlayer, PlaysTheStartMovieAndRunsTheScriptsItNames)
     // The movie's background on the display inside the client area (Wine
     // may be slow to paint under load: look again until it shows).
     SetForegroundWindow(window);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    bool painted = WaitUntil(
-        [&] {
-            HDC screen = GetDC(nullptr);
-            COLORREF c = GetPixel(screen, origin.x + 6, origin.y + 6);
-            ReleaseDC(nullptr, screen);
-            return c == RGB(0x20, 0x80, 0xC0);
-        },
-        10000);
-    EXPECT_TRUE(painted);
+    EXPECT_TRUE(ClientAreaShows(window, RGB(0x20, 0x80, 0xC0)));
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, WaitForExit(15000));

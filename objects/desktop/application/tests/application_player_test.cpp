@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "file_system.h"
-#include "pack_player_win32.h"
+#include "packed_player_process.h"
 #include "swf_writer.h"
 #include "test_support.h"
 #include "work_folder.h"
@@ -48,23 +48,9 @@ TEST(ApplicationInPlayer, TheScriptChoosesTheStartMovieAndItsTimerRuns)
     WriteFileBytes(project + "files\\movies\\start.swf", Movie(0x2080C0));
     WriteFileBytes(root + "chosen.swf", Movie(0x30A050));
 
-    std::string error;
-    const std::string player = root + "player.exe";
-    ASSERT_TRUE(WritePlayerExecutable(GetExeFolder() + "quorvan.exe", BuildProjectFolder(project), player, error))
-        << error;
-    ASSERT_TRUE(CopyFileA((GetExeFolder() + "flashctl.ocx").c_str(), (root + "flashctl.ocx").c_str(), FALSE));
-
-    char saved[MAX_PATH] = "";
-    GetEnvironmentVariableA("TMP", saved, MAX_PATH);
-    SetEnvironmentVariableA("TMP", (root + "tmp").c_str());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
+    ASSERT_NO_FATAL_FAILURE(PackPlayer(project, root));
     PROCESS_INFORMATION process = {};
-    std::string line = "\"" + player + "\"";
-    BOOL started =
-        CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, root.c_str(), &startup, &process);
-    SetEnvironmentVariableA("TMP", saved);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartPackedPlayer(root, "", &process));
 
     auto events = [&] {
         std::vector<uint8_t> bytes = ReadFileBytes(root + "events.txt");
@@ -77,17 +63,7 @@ TEST(ApplicationInPlayer, TheScriptChoosesTheStartMovieAndItsTimerRuns)
     HWND window = nullptr;
     EXPECT_TRUE(WaitUntil([&] { return (window = FindWindowA(nullptr, "Application test")) != nullptr; }, 10000));
     if (window) {
-        POINT origin = {0, 0};
-        ClientToScreen(window, &origin);
-        bool painted = WaitUntil(
-            [&] {
-                HDC screen = GetDC(nullptr);
-                COLORREF c = GetPixel(screen, origin.x + 6, origin.y + 6);
-                ReleaseDC(nullptr, screen);
-                return c == RGB(0x30, 0xA0, 0x50);
-            },
-            10000);
-        EXPECT_TRUE(painted);
+        EXPECT_TRUE(ClientAreaShows(window, RGB(0x30, 0xA0, 0x50)));
         PostMessageA(window, WM_CLOSE, 0, 0);
     }
     bool ended = WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0;
