@@ -234,42 +234,38 @@ TEST_F(MenuClass, LoadReadsMenuResources)
     EXPECT_EQ(nullptr, LookupMenuCommand(copy));
 }
 
-// Presses keys in the open pop-up from a timer.
-UINT g_keys[3];
-void CALLBACK PressInMenu(HWND, UINT, UINT_PTR timer, DWORD)
+// Chooses an item of the open pop-up from a timer: the selection moves down
+// a step a tick until the item at g_choose is highlighted (a pointer left
+// over the pop-up may have highlighted another), then Return chooses it. A
+// negative g_choose closes the pop-up instead.
+int g_choose;
+void CALLBACK ChooseInMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND menu = FindWindowW(L"#32768", nullptr);
     if (!menu || !IsWindowVisible(menu)) return;
-    KillTimer(nullptr, timer);
-    for (UINT key : g_keys) {
-        if (key == 0) break;
-        if (key == VK_CANCEL) {
-            EndMenu();
-            break;
-        }
-        PostMessageW(menu, WM_KEYDOWN, key, 0);
+    if (g_choose < 0) {
+        KillTimer(nullptr, timer);
+        EndMenu();
+        return;
     }
+    HMENU items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+    bool highlighted = GetMenuState(items, UINT(g_choose), MF_BYPOSITION) & MF_HILITE;
+    if (highlighted) KillTimer(nullptr, timer);
+    PostMessageW(menu, WM_KEYDOWN, highlighted ? VK_RETURN : VK_DOWN, 0);
 }
 
 TEST_F(MenuClass, ShowAnswersTheChosenCommandWithoutOnCommand)
 {
     ShowWindow(frame(), SW_SHOW);
     SetForegroundWindow(frame());
-    // The cursor away from the pop-up: an item under it would be chosen
-    // first, and the keys would move on from there.
-    SetCursorPos(1000, 740);
-    std::string chosen;
-    for (int attempt = 0; attempt < 5 && chosen != "open"; attempt++) {
-        g_keys[0] = VK_DOWN, g_keys[1] = VK_RETURN, g_keys[2] = 0;
-        UINT_PTR timer = SetTimer(nullptr, 0, 200, PressInMenu);
-        chosen = Eval("file.show(30, 30);");
-        KillTimer(nullptr, timer);
-    }
-    EXPECT_EQ("open", chosen);
+    g_choose = 0;
+    UINT_PTR timer = SetTimer(nullptr, 0, 200, ChooseInMenu);
+    EXPECT_EQ("open", Eval("file.show(30, 30);"));
+    KillTimer(nullptr, timer);
     EXPECT_EQ("", Eval("log;"));
 
-    g_keys[0] = VK_CANCEL;
-    UINT_PTR timer = SetTimer(nullptr, 0, 200, PressInMenu);
+    g_choose = -1;
+    timer = SetTimer(nullptr, 0, 200, ChooseInMenu);
     EXPECT_EQ("(null)", Eval("file.show();"));
     KillTimer(nullptr, timer);
 }
