@@ -15,7 +15,7 @@
 
 #include "file_system.h"
 #include "packed_player_process.h"
-#include "solid_bitmap.h"
+#include "solid_pictures.h"
 #include "swf_writer.h"
 #include "test_support.h"
 #include "work_folder.h"

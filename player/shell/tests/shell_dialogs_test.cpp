@@ -19,7 +19,7 @@
 #include "option_sheet.h"
 #include "project_settings.h"
 #include "screenshot.h"
-#include "solid_bitmap.h"
+#include "solid_pictures.h"
 #include "win32_resources.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "main_window.h"
 #include "player/work_folder.h"
 #include "player_state.h"
+#include "solid_pictures.h"
 #include "tray_icon_win32.h"
 
 namespace {
@@ -47,22 +48,6 @@ std::vector<uint8_t> MaskFile(HRGN region)
     std::memcpy(bytes.data(), &size, 4);
     GetRegionData(region, size, reinterpret_cast<RGNDATA*>(bytes.data() + 4));
     return bytes;
-}
-
-// A 16 x 16 icon file of 32-bit pixels.
-std::vector<uint8_t> IconFile()
-{
-    std::vector<uint8_t> file;
-    auto u16 = [&](uint16_t v) { file.push_back(uint8_t(v)), file.push_back(uint8_t(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(uint16_t(v)), u16(uint16_t(v >> 16)); };
-    const uint32_t image = 40 + 16 * 16 * 4 + 16 * 4;
-    u16(0), u16(1), u16(1);                                   // an icon, one image
-    file.push_back(16), file.push_back(16), file.push_back(0), file.push_back(0);
-    u16(1), u16(32), u32(image), u32(22);                     // planes, bits, size, offset
-    u32(40), u32(16), u32(32), u16(1), u16(32), u32(0), u32(0), u32(0), u32(0), u32(0), u32(0);
-    for (int i = 0; i < 16 * 16; ++i) u32(0xFF2080C0);        // opaque pixels
-    for (int i = 0; i < 16 * 4; ++i) file.push_back(0);       // the AND mask
-    return file;
 }
 
 int CursorCounter()
@@ -117,7 +102,7 @@ TEST_F(SettingsFrame, AppearanceChangesTheWindowAndKeepsItShowing)
 
     // The class icon: replaced by a file that loads, kept otherwise.
     const std::string icon = Narrow(ScratchFile(L"settings.ico"));
-    WriteFile(icon, IconFile());
+    WriteFile(icon, SolidIcon(RGB(0x20, 0x80, 0xC0)));
     const ULONG_PTR before = GetClassLongPtrW(main(), GCLP_HICON);
     Eval("a.icon = \"" + Escaped(icon) + "\";");
     const ULONG_PTR loaded = GetClassLongPtrW(main(), GCLP_HICON);

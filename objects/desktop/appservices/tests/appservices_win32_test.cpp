@@ -21,6 +21,7 @@
 #include "objects/media/image/picture_capture.h"
 #include "player_state.h"
 #include "script_hooks.h"
+#include "solid_pictures.h"
 #include "swf_writer.h"
 #include "test_support.h"
 #include "window_options.h"
@@ -79,21 +80,6 @@ std::string Quoted(const std::string& path)
     std::string text = "\"";
     for (char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return text + "\"";
-}
-
-// A 16x16 icon file of one colour.
-std::vector<uint8_t> IconFile()
-{
-    std::vector<uint8_t> file = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
-    const uint32_t image_size = 40 + 16 * 16 * 4 + 16 * 4, offset = 22;
-    for (uint32_t v : {image_size, offset})
-        for (int k = 0; k < 4; ++k) file.push_back(uint8_t(v >> (8 * k)));
-    BITMAPINFOHEADER header = {sizeof header, 16, 32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    const auto* h = reinterpret_cast<const uint8_t*>(&header);
-    file.insert(file.end(), h, h + sizeof header);
-    for (int i = 0; i < 16 * 16; ++i) file.insert(file.end(), {0x20, 0xC0, 0x40, 0xFF});
-    file.insert(file.end(), 16 * 4, 0);
-    return file;
 }
 
 class ServiceObjects : public MainFrameFixture {
@@ -296,7 +282,7 @@ TEST_F(ServiceObjects, DraggingOutOffersWhatTheHandlerAnswers)
 TEST_F(ServiceObjects, TrayEventsGoToTheHandlersWithTheTrayAsThis)
 {
     const std::string icon = scratch_.path() + "tray.ico";
-    ASSERT_TRUE(WriteFileBytes(icon, IconFile()));
+    ASSERT_TRUE(WriteFileBytes(icon, SolidIcon(RGB(0x40, 0xC0, 0x20))));
     Eval("_Tray_.icon = " + Quoted(icon) + "; _Tray_.tip = \"tip\";");
     EXPECT_EQ("true", Eval("_Tray_.add();"));
     EXPECT_EQ("false", Eval("_Tray_.add();"));
@@ -338,7 +324,7 @@ TEST_F(ServiceObjects, StatusBarPanesProgressAndLayout)
     EXPECT_EQ(before.bottom - (bar_rect.bottom - bar_rect.top), after.bottom);
 
     const std::string icon = scratch_.path() + "pane.ico";
-    ASSERT_TRUE(WriteFileBytes(icon, IconFile()));
+    ASSERT_TRUE(WriteFileBytes(icon, SolidIcon(RGB(0x40, 0xC0, 0x20))));
     EXPECT_EQ("true", Eval("_StatusBar_.setPaneIcon(1, " + Quoted(icon) + ");"));
     EXPECT_NE(0, SendMessageW(bar, SB_GETICON, 1, 0));
     EXPECT_EQ("false", Eval("_StatusBar_.setPaneIcon(3, " + Quoted(icon) + ");"));

@@ -19,6 +19,7 @@
 #include "owner_menu.h"
 #include "player_state.h"
 #include "script_hooks.h"
+#include "solid_pictures.h"
 
 namespace {
 
@@ -272,25 +273,10 @@ TEST_F(MenuClass, ShowAnswersTheChosenCommandWithoutOnCommand)
 
 // A 16x16 icon of one colour, written beside the test program, where the
 // archive lookup of a program without an archive finds it.
-std::wstring WriteSolidIcon(const wchar_t* name, uint8_t r, uint8_t g, uint8_t b)
+std::wstring WriteSolidIcon(const wchar_t* name, COLORREF color)
 {
-    std::vector<uint8_t> ico;
-    auto u16 = [&](uint32_t v) { ico.insert(ico.end(), {uint8_t(v), uint8_t(v >> 8)}); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    const uint32_t pixels = 16 * 16 * 4, mask = 16 * 4, image = 40 + pixels + mask;
-    u16(0), u16(1), u16(1);                                       // icon directory, one image
-    ico.insert(ico.end(), {16, 16, 0, 0}), u16(1), u16(32), u32(image), u32(22);
-    u32(40), u32(16), u32(32), u16(1), u16(32), u32(0), u32(pixels), u32(0), u32(0), u32(0), u32(0);
-    for (int i = 0; i < 256; i++) ico.insert(ico.end(), {b, g, r, 255});
-    ico.insert(ico.end(), mask, 0);                               // every pixel drawn
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path(exe);
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, ico.data(), DWORD(ico.size()), &written, nullptr);
-    CloseHandle(file);
+    const std::wstring path = flashctl_test::ProgramFolder() + name;
+    EXPECT_TRUE(flashctl_test::WriteBytes(path, SolidIcon(color)));
     return path;
 }
 
@@ -311,7 +297,7 @@ void CALLBACK SampleIcon(HWND, UINT, UINT_PTR timer, DWORD)
 
 TEST_F(MenuClass, ItemIconsAreDrawnBesideTheirItems)
 {
-    std::wstring icon = WriteSolidIcon(L"menu_class_test_icon.ico", 255, 0, 0);
+    std::wstring icon = WriteSolidIcon(L"menu_class_test_icon.ico", RGB(255, 0, 0));
     ASSERT_EQ("true", Eval("var ic = new Menu(); ic.createPopupMenu(); ic.appendItem(\"iconic\", \"Iconic\", \"menu_class_test_icon.ico\");"));
     ASSERT_EQ("true", Eval("ic.appendItem(\"plain\", \"Plain\");"));
     ShowWindow(frame(), SW_SHOW);
