@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <new>
+#include <string>
+
+#include "ansi_text.h"
 
 namespace {
 
@@ -240,10 +244,10 @@ int FlashSetReturnValue(IShockwaveFlash* f, BSTR reply) { return Answer(f->SetRe
 
 BSTR AnsiToBstr(const char* text) {
   if (!text) return nullptr;
-  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);  // counts the NUL
-  if (units <= 0) return nullptr;
-  BSTR out = SysAllocStringLen(nullptr, UINT(units - 1));  // adds its own NUL
-  if (!out) return nullptr;
-  MultiByteToWideChar(CP_ACP, 0, text, -1, out, units);
-  return out;
+  try {
+    const std::wstring wide = classlib::AnsiToWide(text);
+    return SysAllocStringLen(wide.data(), UINT(wide.size()));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }

@@ -301,7 +301,5 @@ std::optional<std::string> read_file_bytes(const std::wstring& path);
 bool write_file_bytes(const std::wstring& path, std::string_view bytes);
 // Creates an empty file; false (with GetLastError) when it exists already.
 bool create_new_file(const std::wstring& path);
-std::wstring from_ansi(std::string_view text);
-std::string to_ansi(std::wstring_view text);
 
 }  // namespace forms

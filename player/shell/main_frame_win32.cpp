@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ansi_text.h"
 #include "app_archive.h"
 #include "engine/vm/script_interp.h"
 #include "flash_context_commands.h"
@@ -34,24 +35,6 @@ CMainFrame* g_main_frame = nullptr;
 
 constexpr UINT kMixerControlChange = 0x3D1;  // MM_MIXM_CONTROL_CHANGE
 
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &narrow[0], n, nullptr, nullptr);
-    return narrow;
-}
-
 bool IsExistingFile(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -70,7 +53,7 @@ std::string ProgramFolder()
 // The control file registered for the control's class id, or "".
 std::string RegisteredControlPath()
 {
-    std::string key = "CLSID\\" + Narrow(flash::kClassIdText) + "\\InprocServer32";
+    std::string key = "CLSID\\" + classlib::WideToAnsi(flash::kClassIdText) + "\\InprocServer32";
     char path[MAX_PATH] = {};
     LONG size = sizeof path;
     if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), path, &size) != ERROR_SUCCESS) return {};
@@ -82,7 +65,7 @@ bool ResultText(const ScriptValue* value, std::string& text)
 {
     if (!value || value->tag != TagString) return false;
     const ScriptString* s = static_cast<const ScriptString*>(value->u.p);
-    text = s->length ? Narrow(std::wstring(reinterpret_cast<const wchar_t*>(s->text), s->length)) : "";
+    text = classlib::WideToAnsi(std::wstring_view(reinterpret_cast<const wchar_t*>(s->text), s->length));
     return true;
 }
 
@@ -167,7 +150,7 @@ int CMainFrame::OnCreate()
     const RECT empty = {0, 0, 0, 0};
     BOOL created = control_file.empty()
                        ? flash_.CreateFlashControl(L"", WS_CHILD | WS_VISIBLE, empty, hwnd(), kFlashControlId)
-                       : flash_.CreateFlashControlFromDll(Widen(control_file).c_str(), L"", WS_CHILD | WS_VISIBLE,
+                       : flash_.CreateFlashControlFromDll(classlib::AnsiToWide(control_file).c_str(), L"", WS_CHILD | WS_VISIBLE,
                                                           empty, hwnd(), kFlashControlId);
     if (!created) {
         if (RunInitializeScript())
@@ -199,7 +182,7 @@ void CMainFrame::ConnectControlEvents()
     classlib::ComPtr<classlib::EventSink> sink =
         classlib::ComPtr<classlib::EventSink>::Adopt(new classlib::EventSink(flash::kEventsId));
     sink->On(flash::kEventFsCommand, [this](const classlib::EventArgs& args) {
-        std::string command = Narrow(args.text(0)), argument = Narrow(args.text(1));
+        std::string command = classlib::WideToAnsi(args.text(0)), argument = classlib::WideToAnsi(args.text(1));
         OnFsCommand(command.c_str(), argument.c_str());
     });
     sink->On(flash::kEventFlashCall, [this](const classlib::EventArgs& args) { OnFlashCall(*this, args.bstr(0)); });
@@ -267,7 +250,7 @@ void CMainFrame::ApplyWindowSettings()
 {
     const ProjectSettings& s = ProjectSettingsRecord();
     ApplyWindowStyles(hwnd(), s);
-    ApplyWindowSizeAndPosition(hwnd(), s, Narrow(flash_.GetMovie()));
+    ApplyWindowSizeAndPosition(hwnd(), s, classlib::WideToAnsi(flash_.GetMovie()));
     ApplyWindowShape(hwnd(), &flash_, s);
 }
 
@@ -366,7 +349,7 @@ void CMainFrame::ReapplySettings()
 {
     const ProjectSettings& s = ProjectSettingsRecord();
     ApplyWindowStyles(hwnd(), s);
-    ApplyWindowSizeAndPosition(hwnd(), s, Narrow(flash_.GetMovie()));
+    ApplyWindowSizeAndPosition(hwnd(), s, classlib::WideToAnsi(flash_.GetMovie()));
     ApplyWindowShape(hwnd(), &flash_, s);
     ReapplyKioskMode();
     ApplyTopMost(hwnd(), s.behaviourFlags, true);

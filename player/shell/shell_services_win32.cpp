@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "about_rules.h"
+#include "ansi_text.h"
 #include "app_archive.h"
 #include "movie_list.h"
 #include "objects/media/sound/sound_class.h"
@@ -34,11 +35,9 @@ bool ShowOpenMovieDialog(HWND owner, std::string& path)
 {
     COpenDlg dialog(owner);
     if (dialog.DoModal() != IDOK || dialog.location.empty()) return false;
-    int n = WideCharToMultiByte(CP_ACP, 0, dialog.location.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return false;
-    path.assign(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, dialog.location.c_str(), -1, &path[0], n, nullptr, nullptr);
-    path.resize(size_t(n - 1));
+    std::string location = classlib::WideToAnsi(dialog.location.c_str());
+    if (location.empty()) return false;
+    path = location;
     return true;
 }
 

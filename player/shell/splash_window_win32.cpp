@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ansi_text.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
 #include "engine/vm/vm.h"
@@ -22,22 +23,6 @@ CSplashWnd* g_splash = nullptr;
 bool RegisterSplashClass()
 {
     return classlib::Window::RegisterClassNamed(kSplashClass, 0, nullptr, LoadCursor(nullptr, IDC_ARROW), nullptr);
-}
-
-std::wstring Widen(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    if (n) MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), &wide[0], n);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(size_t(n), '\0');
-    if (n) WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), &narrow[0], n, nullptr, nullptr);
-    return narrow;
 }
 
 void FillClient(HWND window, CSWF& control)
@@ -88,7 +73,7 @@ BOOL CreateSplashControl(CSWF& control, HWND parent, UINT id)
     }
     const RECT empty = {0, 0, 0, 0};
     return path.empty() ? control.CreateFlashControl(L"", WS_CHILD | WS_VISIBLE, empty, parent, id)
-                        : control.CreateFlashControlFromDll(Widen(path).c_str(), L"", WS_CHILD | WS_VISIBLE, empty,
+                        : control.CreateFlashControlFromDll(classlib::AnsiToWide(path).c_str(), L"", WS_CHILD | WS_VISIBLE, empty,
                                                             parent, id);
 }
 
@@ -149,7 +134,7 @@ int CSplashWnd::OnCreate()
     if (!CreateSplashControl(control, hwnd(), kSplashControlId)) return -1;
     auto sink = classlib::ComPtr<classlib::EventSink>::Adopt(new classlib::EventSink(flash::kEventsId));
     sink->On(flash::kEventFsCommand, [this](const classlib::EventArgs& args) {
-        OnFsCommand(Narrow(args.text(0)), Narrow(args.text(1)));
+        OnFsCommand(classlib::WideToAnsi(args.text(0)), classlib::WideToAnsi(args.text(1)));
     });
     control.site().ConnectEvents(sink.Get());
     SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

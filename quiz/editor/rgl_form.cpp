@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ansi_text.h"
 #include "quiz/core/place_list.h"
 #include "quiz/core/rubber_band.h"
 
@@ -97,7 +98,7 @@ void RglForm::add_place() {
   }
   const forms::Rect& band = band_.bounds();
   std::optional<std::string> record =
-      quiz::format_place_record(band.left, band.top, band.width, band.height, forms::to_ansi(name_.text()));
+      quiz::format_place_record(band.left, band.top, band.width, band.height, classlib::WideToAnsi(name_.text()));
   if (!record) {
     forms::msg_box(L"Координаты прямоугольника не помещаются в четыре знака. Место не добавлено.");
     return;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ansi_text.h"
+
 namespace {
 
 using forms::Rect;
@@ -198,7 +200,7 @@ VeltForm::Question VeltForm::next_question() {
     return Question::failed;
   }
   place_ = place->rect;
-  question_.set_text(quiz::question_text(forms::from_ansi(place->name)));
+  question_.set_text(quiz::question_text(classlib::AnsiToWide(place->name)));
   return Question::asked;
 }
 

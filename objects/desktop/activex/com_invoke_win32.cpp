@@ -4,6 +4,7 @@
 #include <deque>
 #include <vector>
 
+#include "ansi_text.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/activex/activex.h"
@@ -482,10 +483,7 @@ bool PutSystemMessage(ScriptVM* vm, HRESULT code)
 
 std::u16string WideName(const char* ansi)
 {
-    int units = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    if (units <= 0) return std::u16string();
-    std::u16string wide((size_t)units, u'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi, -1, (LPWSTR)&wide[0], units);
-    wide.resize((size_t)units - 1);
-    return wide;
+    if (!ansi) return std::u16string();
+    const std::wstring wide = classlib::AnsiToWide(ansi);
+    return std::u16string(wide.begin(), wide.end());
 }

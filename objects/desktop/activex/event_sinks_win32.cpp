@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "ansi_text.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
 #include "engine/vm/gc.h"
@@ -211,14 +212,8 @@ bool ScriptPropertyNotifySink::CallHandler(const ScriptValue& handler, DISPID id
     if (source_ && SUCCEEDED(source_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) {
         BSTR found = nullptr;
         UINT count = 0;
-        if (SUCCEEDED(info->GetNames(id, &found, 1, &count)) && count == 1 && found) {
-            int bytes = WideCharToMultiByte(CP_ACP, 0, found, -1, nullptr, 0, nullptr, nullptr);
-            if (bytes > 1) {
-                name.resize((size_t)bytes);
-                WideCharToMultiByte(CP_ACP, 0, found, -1, &name[0], bytes, nullptr, nullptr);
-                name.resize((size_t)bytes - 1);
-            }
-        }
+        if (SUCCEEDED(info->GetNames(id, &found, 1, &count)) && count == 1 && found)
+            name = classlib::WideToAnsi(found);
         SysFreeString(found);
         info->Release();
     }

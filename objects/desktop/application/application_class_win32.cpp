@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ansi_text.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/array.h"
 #include "engine/vm/calls.h"
@@ -138,14 +139,6 @@ HWND MainFlashHwnd()
     return frame ? frame->GetFlashHwnd() : nullptr;
 }
 
-std::wstring Widen(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), &wide[0], n);
-    return wide;
-}
-
 bool EqualsIgnoringCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
 std::string ProgramFolderOrEmpty()
@@ -236,7 +229,7 @@ void SetFlashBasePath(ScriptVM* vm, ScriptValue* args)
     }
     CShockwaveFlash* flash = MainFlashWindow();
     if (path.empty() || !flash || !flash->control()) return;
-    FlashSetBase(flash->control(), Widen(FolderBaseUrl(path)).c_str());
+    FlashSetBase(flash->control(), classlib::AnsiToWide(FolderBaseUrl(path)).c_str());
 }
 
 void GetFlashBasePath(ScriptVM* vm, ScriptValue* result)

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "ansi_text.h"
 #include "objects/desktop/hotkey_text.h"
 #include "player/shell/kiosk_mode_win32.h"
 #include "player/shell/main_frame.h"
@@ -15,15 +16,6 @@
 #include "player/shell/window_options.h"
 
 namespace {
-
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), &narrow[0], n, nullptr, nullptr);
-    return narrow;
-}
 
 CShockwaveFlash* MainFlashWindow()
 {
@@ -80,7 +72,7 @@ public:
     std::string MoviePath() override
     {
         CShockwaveFlash* flash = MainFlashWindow();
-        return flash && flash->control() ? Narrow(flash->GetMovie()) : std::string();
+        return flash && flash->control() ? classlib::WideToAnsi(flash->GetMovie()) : std::string();
     }
 
     void ApplySizeAndPosition(const std::string& movie_path) override

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "ansi_text.h"
 #include "center_window.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
@@ -27,24 +28,6 @@ constexpr UINT kFlashWindowId = 1000;
 // A modeless Form asked to end inside one of its control's events is hidden
 // at once and destroyed when the event is over.
 constexpr UINT kDeferredDestroy = WM_APP + 0x106;
-
-std::wstring Widen(const std::string& text)
-{
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), &narrow[0], n, nullptr, nullptr);
-    return narrow;
-}
 
 // The Form's dialog template: an empty dialog of 186 x 90 units, "Dialog"
 // in its caption, "MS Shell Dlg" 8, no controls.
@@ -84,7 +67,7 @@ std::string FormControlFile()
                   id.Data4[6], id.Data4[7]);
     char file[MAX_PATH] = {};
     LONG size = sizeof file;
-    const std::string key = "CLSID\\" + Narrow(clsid) + "\\InProcServer32";
+    const std::string key = "CLSID\\" + classlib::WideToAnsi(clsid) + "\\InProcServer32";
     if (RegQueryValueA(HKEY_CLASSES_ROOT, key.c_str(), file, &size) != ERROR_SUCCESS) return {};
     file[sizeof file - 1] = '\0';
     return file;
@@ -158,13 +141,13 @@ bool CFormFlashWnd::CreateFormFlashControl(const std::string& control_file, cons
     const classlib::ControlPlacement place{parent, {0, 0, 0, 0}, id};
     HRESULT created;
     if (control_file.empty()) {
-        auto* bag = new CFormPropertyBag(Widen(flash_vars), Widen(movie));
+        auto* bag = new CFormPropertyBag(classlib::AnsiToWide(flash_vars), classlib::AnsiToWide(movie));
         classlib::ControlCreateOptions options;
         options.properties = bag;
         created = host_.CreateByClassId(flash::kClassId, place, options);
         bag->Release();
     } else {
-        created = host_.CreateFromFile(Widen(control_file).c_str(), flash::kClassId, place);
+        created = host_.CreateFromFile(classlib::AnsiToWide(control_file).c_str(), flash::kClassId, place);
     }
     if (FAILED(created) || !host_.window() || !Attach(host_.window()) ||
         FAILED(host_.Query(IID_IDispatch, reinterpret_cast<void**>(&dispatch_))) ||
@@ -180,7 +163,7 @@ bool CFormFlashWnd::CreateFormFlashControl(const std::string& control_file, cons
         classlib::ComPtr<classlib::EventSink>::Adopt(new classlib::EventSink(flash::kEventsId));
     CFormDlg* dialog = &dialog_;
     sink->On(flash::kEventFsCommand, [dialog](const classlib::EventArgs& args) {
-        dialog->OnFsCommand(Narrow(args.text(0)), Narrow(args.text(1)));
+        dialog->OnFsCommand(classlib::WideToAnsi(args.text(0)), classlib::WideToAnsi(args.text(1)));
     });
     sink->On(flash::kEventFlashCall, [dialog](const classlib::EventArgs& args) { dialog->OnFlashCall(args.bstr(0)); });
     host_.ConnectEvents(sink.Get());

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ansi_text.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
@@ -126,14 +127,7 @@ void DropAccelerators(MenuData* data)
 // An item's text; owner-drawn items keep theirs with the menu painter.
 std::string ItemText(HMENU menu, int position, UINT id, UINT type)
 {
-    if (type & MFT_OWNERDRAW) {
-        std::wstring wide = OwnerDrawnItemText(id);
-        if (wide.empty()) return {};
-        int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-        std::string text(size_t(n), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), int(wide.size()), &text[0], n, nullptr, nullptr);
-        return text;
-    }
+    if (type & MFT_OWNERDRAW) return classlib::WideToAnsi(OwnerDrawnItemText(id));
     char text[256] = {};
     GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
     return text;
@@ -196,13 +190,7 @@ void KeepMenu(MenuData* data, HMENU menu)
 
 std::string Ansi(const std::u16string& text)
 {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), int(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()), int(text.size()), &out[0], n, nullptr,
-                        nullptr);
-    return out;
+    return classlib::WideToAnsi(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
 }
 
 void AppendResourceItems(HMENU menu, const std::vector<MenuResourceItem>& items)
@@ -342,10 +330,7 @@ bool SetMainMenu(HMENU menu)
     if (CMainFrame* frame = CMainFrame::Instance()) {
         std::wstring movie = frame->GetFlashWnd().GetMovie();
         if (!movie.empty()) {
-            int n = WideCharToMultiByte(CP_ACP, 0, movie.c_str(), int(movie.size()), nullptr, 0, nullptr, nullptr);
-            std::string path(size_t(n), '\0');
-            WideCharToMultiByte(CP_ACP, 0, movie.c_str(), int(movie.size()), &path[0], n, nullptr, nullptr);
-            ApplyWindowSizeAndPosition(main, ProjectSettingsRecord(), path);
+            ApplyWindowSizeAndPosition(main, ProjectSettingsRecord(), classlib::WideToAnsi(movie));
             ApplyWindowShape(main, &frame->GetFlashWnd(), ProjectSettingsRecord());
         }
     }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "ansi_text.h"
 #include "objects/desktop/scripthost/scripter_rules.h"
 #include "player/shell/main_window.h"
 #include "player/trace_log.h"
@@ -39,11 +40,7 @@ ITypeLib* load_type_library()
 std::string ansi_of(BSTR text)
 {
     if (!text) return std::string();
-    int length = (int)SysStringLen(text);
-    int bytes = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out((size_t)bytes, '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_ACP, 0, text, length, &out[0], bytes, nullptr, nullptr);
-    return out;
+    return classlib::WideToAnsi(std::wstring_view(text, SysStringLen(text)));
 }
 
 void free_exception_strings(EXCEPINFO* exception)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ansi_text.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/activex/activex.h"
@@ -44,15 +45,8 @@ bool read_script_file(ScriptVM* vm, const std::string& path, std::wstring* text)
     bool complete = !std::ferror(file);
     std::fclose(file);
     if (!complete) return false;
-    if (bytes.empty()) {
-        text->clear();
-        return true;
-    }
-    int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-    if (units <= 0) return false;
-    with_native_memory(vm, [&] { text->assign((size_t)units, L'\0'); });
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), (int)bytes.size(), &(*text)[0], units);
-    return true;
+    with_native_memory(vm, [&] { *text = classlib::AnsiToWide(bytes); });
+    return !text->empty() || bytes.empty();  // else the text did not convert
 }
 
 void ScriptHost_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, ScriptValue* result)

@@ -7,6 +7,7 @@
 
 #include "objects/media/image/dib.h"
 #include "objects/media/image/picture_capture.h"
+#include "player/flash_control_interface.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/main_window.h"
 #include "player/work_folder.h"
@@ -93,10 +94,8 @@ bool ImageLoadIntoMovie(int layer, const std::string& path)
     IDispatch* flash = GetFlashDispatch();
     if (!flash) return false;
     // The control's LoadMovie(layer, url), dispatch id 0x8E.
-    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    BSTR url = SysAllocStringLen(nullptr, length > 0 ? length - 1 : 0);
+    BSTR url = AnsiToBstr(path.c_str());
     if (!url) return false;
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, url, length);
     VARIANTARG args[2];
     VariantInit(&args[0]);
     VariantInit(&args[1]);

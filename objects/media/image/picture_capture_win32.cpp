@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ansi_text.h"
 #include "objects/media/image/dib.h"
 #include "objects/media/image/packed_dib.h"
 #include "player/file_system.h"
@@ -64,14 +65,6 @@ HBITMAP DrawIntoSection(int width, int height, Draw&& draw)
         bitmap = nullptr;
     }
     return bitmap;
-}
-
-std::wstring Widen(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), &wide[0], n);
-    return wide;
 }
 
 bool DrawControl(IUnknown* control, HDC dc, const RECTL& bounds)
@@ -146,7 +139,7 @@ HBITMAP RenderMovieFrame(const std::string& movie_path, int width, int height, i
     const std::string control_file = GetFlashOcxPath();
     BOOL created = control_file.empty()
                        ? player.CreateFlashControl(L"", WS_CHILD, place, main, kRenderControlId)
-                       : player.CreateFlashControlFromDll(Widen(control_file).c_str(), L"", WS_CHILD, place, main,
+                       : player.CreateFlashControlFromDll(classlib::AnsiToWide(control_file).c_str(), L"", WS_CHILD, place, main,
                                                           kRenderControlId);
     if (!created || !player.control()) return nullptr;
 
