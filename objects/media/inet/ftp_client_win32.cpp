@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "objects/media/inet/internet_library_win32.h"
+#include "objects/media/inet/scoped_file.h"
 #include "objects/media/inet/transfer_rules.h"
 
 namespace {
@@ -19,21 +20,6 @@ bool look_up(HMODULE module, const char* name, Proc* proc)
 }
 
 const char* text_or_none(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
-
-class File {
-public:
-    File(const std::string& path, const char* mode) : file_(fopen(path.c_str(), mode)) {}
-    ~File()
-    {
-        if (file_) fclose(file_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    FILE* get() const { return file_; }
-
-private:
-    FILE* file_;
-};
 
 }  // namespace
 
@@ -158,7 +144,7 @@ bool CFtpClient::Download(const std::string& remote, const std::string& local, c
     if (!source) return false;
     uint64_t size = get_file_size_(source, nullptr);
     if (size == 0 && have_listed) size = listed.size;
-    File out(local, "wb");
+    ScopedFile out(local, "wb");
     if (!out.get()) {
         close_handle_(source);
         return false;
@@ -184,7 +170,7 @@ bool CFtpClient::Download(const std::string& remote, const std::string& local, c
 bool CFtpClient::Upload(const std::string& local, const std::string& remote, const TransferCallback& progress)
 {
     if (!connection_) return false;
-    File in(local, "rb");
+    ScopedFile in(local, "rb");
     if (!in.get()) return false;
     HINTERNET target = open_file_(connection_, remote.c_str(), GENERIC_WRITE, kTransferFlags, 0);
     if (!target) return false;

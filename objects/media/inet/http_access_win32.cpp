@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "objects/media/inet/internet_library_win32.h"
+#include "objects/media/inet/scoped_file.h"
 #include "objects/media/inet/transfer_rules.h"
 #include "player/player_exceptions.h"
 
@@ -31,21 +32,6 @@ public:
 
 private:
     HINTERNET handle_;
-};
-
-class File {
-public:
-    File(const std::string& path, const char* mode) : file_(fopen(path.c_str(), mode)) {}
-    ~File()
-    {
-        if (file_) fclose(file_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    FILE* get() const { return file_; }
-
-private:
-    FILE* file_;
 };
 
 bool canonicalize_url(const std::string& url, std::string* canonical)
@@ -82,7 +68,7 @@ bool DownloadUrl(const std::string& url, const std::string& file, const Download
         if (callback) callback(kDownloadOpenFailed, message);
         return false;
     }
-    File out(file, "wb");
+    ScopedFile out(file, "wb");
     if (!out.get()) return false;
     char block[kBlockSize];
     while (true) {
