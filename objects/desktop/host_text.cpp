@@ -1,5 +1,7 @@
 #include "objects/desktop/host_text.h"
 
+#include "engine/vm/array.h"
+#include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/string.h"
 #include "engine/vm/vm.h"
@@ -17,4 +19,25 @@ std::string host_text_to_ansi(ScriptVM* vm, const ScriptValue& value)
 void host_text_from_ansi(ScriptVM* vm, ScriptValue* out, const std::string& text)
 {
     string_from_ansi(vm, out, text.data(), text.size());
+}
+
+bool host_text_argument(ScriptVM* vm, const ScriptValue* args, int64_t k, std::string* text)
+{
+    ScriptValue value = proc_arg(args, k);
+    if (value.tag != TagString) return false;
+    *text = host_text_to_ansi(vm, value);
+    return true;
+}
+
+void host_text_array_from_ansi(ScriptVM* vm, ScriptValue* out, const std::vector<std::string>& texts)
+{
+    TemporaryRoots roots(vm);
+    array_new(out, vm, 0);
+    roots.add(out);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ScriptValue element;
+        host_text_from_ansi(vm, &element, texts[i]);
+        array_add_element(vm, *out, element, i);
+    }
+    out->u.a->length = texts.size();
 }

@@ -2,7 +2,9 @@
 // Windows in the system ANSI code page and bring its answers back.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/vm/value.h"
 
@@ -11,3 +13,10 @@ std::string host_text_to_ansi(ScriptVM* vm, const ScriptValue& value);
 
 // A new script string from ANSI text.
 void host_text_from_ansi(ScriptVM* vm, ScriptValue* out, const std::string& text);
+
+// Argument k (1-based) as ANSI text when it is a string; false, and text
+// left alone, for anything else or a missing argument.
+bool host_text_argument(ScriptVM* vm, const ScriptValue* args, int64_t k, std::string* text);
+
+// A new array of script strings made from ANSI texts, in order.
+void host_text_array_from_ansi(ScriptVM* vm, ScriptValue* out, const std::vector<std::string>& texts);

@@ -299,16 +299,7 @@ void SetCursorValue(ScriptVM* vm, const ScriptValue& value)
 
 void CommandItemsArray(ScriptVM* vm, ScriptValue* out)
 {
-    const std::vector<std::string> items = CommandLineItems(GetCommandLineA());
-    TemporaryRoots roots(vm);
-    array_new(out, vm, 0);
-    roots.add(out);
-    for (size_t i = 0; i < items.size(); ++i) {
-        ScriptValue element;
-        host_text_from_ansi(vm, &element, items[i]);
-        array_add_element(vm, *out, element, i);
-    }
-    out->u.a->length = items.size();
+    host_text_array_from_ansi(vm, out, CommandLineItems(GetCommandLineA()));
 }
 
 int Application_property(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, int set, ScriptValue* value)

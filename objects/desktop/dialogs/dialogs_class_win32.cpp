@@ -36,27 +36,6 @@ void report_dialog_error(ScriptVM* vm)
     if (n == 0) vm->message[0] = 0;
 }
 
-bool string_arg(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* text)
-{
-    ScriptValue value = proc_arg(args, k);
-    if (value.tag != TagString) return false;
-    *text = host_text_to_ansi(vm, value);
-    return true;
-}
-
-void set_string_array(ScriptVM* vm, ScriptValue* out, const std::vector<std::string>& texts)
-{
-    TemporaryRoots roots(vm);
-    array_new(out, vm, 0);
-    roots.add(out);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        ScriptValue element;
-        host_text_from_ansi(vm, &element, texts[i]);
-        array_add_element(vm, *out, element, i);
-    }
-    out->u.a->length = texts.size();
-}
-
 // ---- message box ------------------------------------------------------------
 
 void msg_box(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
@@ -93,9 +72,9 @@ void plain_file_dialog(ScriptVM* vm, ScriptValue* args, ScriptValue* result, boo
     ScriptValue fourth = proc_arg(args, 4);
     bool multi = open && fourth.tag == TagBoolean && fourth.u.b;
     std::string filter, extension, name;
-    bool has_filter = string_arg(vm, args, 1, &filter);
-    bool has_extension = string_arg(vm, args, 2, &extension);
-    string_arg(vm, args, 3, &name);
+    bool has_filter = host_text_argument(vm, args, 1, &filter);
+    bool has_extension = host_text_argument(vm, args, 2, &extension);
+    host_text_argument(vm, args, 3, &name);
     if (has_filter) filter = FilterFromBars(filter);
 
     // The given name is cut to fit the buffer with its terminator.
@@ -127,7 +106,7 @@ void plain_file_dialog(ScriptVM* vm, ScriptValue* args, ScriptValue* result, boo
     if (multi) {
         std::vector<std::string> parts;
         with_native_memory(vm, [&] { parts = SplitSelection(buffer.data(), buffer.size()); });
-        set_string_array(vm, result, parts);
+        host_text_array_from_ansi(vm, result, parts);
     } else {
         host_text_from_ansi(vm, result, buffer.data());
     }
@@ -246,8 +225,8 @@ int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM lparam, LPARAM in
 void browse(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     std::string title, initial_folder;
-    bool has_title = string_arg(vm, args, 1, &title);
-    bool has_folder = string_arg(vm, args, 2, &initial_folder);
+    bool has_title = host_text_argument(vm, args, 1, &title);
+    bool has_folder = host_text_argument(vm, args, 2, &initial_folder);
     bool computers = value_to_boolean(vm, proc_arg(args, 3)) != 0;
 
     char display_name[MAX_PATH] = "";

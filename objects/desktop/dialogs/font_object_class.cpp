@@ -73,15 +73,7 @@ void get_fonts(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
         *result = value_null();
         return;
     }
-    TemporaryRoots roots(vm);
-    array_new(result, vm, 0);
-    roots.add(result);
-    for (size_t i = 0; i < names.size(); ++i) {
-        ScriptValue element;
-        host_text_from_ansi(vm, &element, names[i]);
-        array_add_element(vm, *result, element, i);
-    }
-    result->u.a->length = names.size();
+    host_text_array_from_ansi(vm, result, names);
 }
 
 int FontObject_method(ScriptVM* vm, ClassDescriptor*, void*, uint32_t atom, ScriptValue* result,

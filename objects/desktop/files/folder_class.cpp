@@ -43,28 +43,6 @@ void set_path(FolderData* data, const std::string& path)
     memcpy(data->path, path.c_str(), path.size() + 1);
 }
 
-// A string argument's ANSI text; false for anything else.
-bool string_argument(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* text)
-{
-    ScriptValue value = proc_arg(args, k);
-    if (value.tag != TagString) return false;
-    *text = host_text_to_ansi(vm, value);
-    return true;
-}
-
-void set_path_array(ScriptVM* vm, ScriptValue* out, const std::vector<std::string>& paths)
-{
-    TemporaryRoots roots(vm);
-    array_new(out, vm, 0);
-    roots.add(out);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        ScriptValue element;
-        host_text_from_ansi(vm, &element, paths[i]);
-        array_add_element(vm, *out, element, i);
-    }
-    out->u.a->length = paths.size();
-}
-
 }  // namespace
 
 // ---- creation ------------------------------------------------------------------
@@ -84,7 +62,7 @@ static void Folder_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* ar
     *result = value_null();
     std::string given, path;
     bool opened = false;
-    with_native_memory(vm, [&] { opened = string_argument(vm, args, 1, &given) && open_path(given, &path); });
+    with_native_memory(vm, [&] { opened = host_text_argument(vm, args, 1, &given) && open_path(given, &path); });
     if (!opened) return;
     FolderData* data = (FolderData*)vm_calloc(vm, 1, sizeof(FolderData));
     set_path(data, path);
@@ -109,7 +87,7 @@ static void list_property(ScriptVM* vm, const FolderData* data, bool want_folder
 {
     std::vector<std::string> paths;
     with_native_memory(vm, [&] { paths = ListFolderEntries(SystemFolders(), path_of(data), want_folders); });
-    set_path_array(vm, result, paths);
+    host_text_array_from_ansi(vm, result, paths);
 }
 
 // A folder is never copied into itself or below itself: the copy would
@@ -126,7 +104,7 @@ static bool copy_to(ScriptVM* vm, const FolderData* data, ScriptValue* args)
     bool ok = false;
     with_native_memory(vm, [&] {
         std::string destination;
-        if (!string_argument(vm, args, 1, &destination)) return;
+        if (!host_text_argument(vm, args, 1, &destination)) return;
         ok = data->is_folder ? copy_folder(path_of(data), destination) : CopyFileTo(path_of(data), destination);
     });
     return ok;
@@ -137,7 +115,7 @@ static bool move_to(ScriptVM* vm, const FolderData* data, ScriptValue* args)
     bool ok = false;
     with_native_memory(vm, [&] {
         std::string destination;
-        ok = string_argument(vm, args, 1, &destination) && MovePath(path_of(data), destination);
+        ok = host_text_argument(vm, args, 1, &destination) && MovePath(path_of(data), destination);
     });
     return ok;
 }
@@ -149,7 +127,7 @@ static void files_by_patterns(ScriptVM* vm, const FolderData* data, const Script
         std::u16string text(patterns.u.s->text ? patterns.u.s->text : u"", patterns.u.s->length);
         paths = ListFilesByPatterns(SystemFolders(), path_of(data), text);
     });
-    set_path_array(vm, result, paths);
+    host_text_array_from_ansi(vm, result, paths);
 }
 
 static int Folder_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t atom, ScriptValue* result,
@@ -165,7 +143,7 @@ static int Folder_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uin
         std::string path;
         bool exists = false;
         with_native_memory(vm, [&] {
-            exists = string_argument(vm, args, 1, &path) && PathAttributes(path) != kNoAttributes;
+            exists = host_text_argument(vm, args, 1, &path) && PathAttributes(path) != kNoAttributes;
         });
         *result = value_bool(exists);
         return 1;

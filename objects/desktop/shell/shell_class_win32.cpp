@@ -39,15 +39,6 @@ const char* const kMemberNames[MEMBER_COUNT] = {
 constexpr DWORD kIdleWait = 10000;        // ms a started program gets to become idle
 constexpr UINT kBroadcastTimeout = 5000;  // ms each window gets to handle a setting change
 
-// Argument k as ANSI text when it is a string.
-bool string_arg(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* text)
-{
-    ScriptValue value = proc_arg(args, k);
-    if (value.tag != TagString) return false;
-    *text = host_text_to_ansi(vm, value);
-    return true;
-}
-
 // Optional string arguments go to the system as null when absent.
 const char* optional(const std::string& text, bool present) { return present ? text.c_str() : nullptr; }
 
@@ -140,7 +131,7 @@ void run_and_wait(ScriptVM* vm, ScriptValue* args)
 void run_console(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     std::string command;
-    if (!string_arg(vm, args, 1, &command)) return;
+    if (!host_text_argument(vm, args, 1, &command)) return;
     std::string output;
     with_native_memory(vm, [&] { output = RunConsoleCommand(command); });
     host_text_from_ansi(vm, result, output);
@@ -151,9 +142,9 @@ void run_console(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 void shell_execute(ScriptVM* vm, const char* verb, ScriptValue* args)
 {
     std::string file, directory, parameters;
-    if (!string_arg(vm, args, 1, &file)) return;
-    const bool has_directory = string_arg(vm, args, 2, &directory);
-    const bool has_parameters = string_arg(vm, args, 3, &parameters);
+    if (!host_text_argument(vm, args, 1, &file)) return;
+    const bool has_directory = host_text_argument(vm, args, 2, &directory);
+    const bool has_parameters = host_text_argument(vm, args, 3, &parameters);
     ShellExecuteA(GetMainHwnd(), verb, file.c_str(), optional(parameters, has_parameters),
                   optional(directory, has_directory), SW_SHOWNORMAL);
 }
@@ -162,7 +153,7 @@ void find_executable(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string file;
-    if (!string_arg(vm, args, 1, &file)) return;
+    if (!host_text_argument(vm, args, 1, &file)) return;
     char program[MAX_PATH] = "";
     if ((INT_PTR)FindExecutableA(file.c_str(), nullptr, program) > 32) host_text_from_ansi(vm, result, program);
 }
@@ -250,7 +241,7 @@ void get_special_folder(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string name, path;
-    if (!string_arg(vm, args, 1, &name)) return;
+    if (!host_text_argument(vm, args, 1, &name)) return;
     bool found = false;
     with_native_memory(vm, [&] { found = special_folder(SpecialFolderByName(name), &path); });
     if (found) host_text_from_ansi(vm, result, path);
@@ -301,7 +292,7 @@ void get_environment_variable(ScriptVM* vm, ScriptValue* args, ScriptValue* resu
 {
     *result = value_null();
     std::string name, value;
-    if (!string_arg(vm, args, 1, &name)) return;
+    if (!host_text_argument(vm, args, 1, &name)) return;
     bool found = false;
     with_native_memory(vm, [&] { found = environment_variable(name.c_str(), &value); });
     if (found) host_text_from_ansi(vm, result, value);
@@ -311,7 +302,7 @@ void set_environment_variable(ScriptVM* vm, ScriptValue* args, ScriptValue* resu
 {
     *result = value_bool(false);
     std::string name;
-    if (proc_arg_count(args) < 2 || !string_arg(vm, args, 1, &name)) return;
+    if (proc_arg_count(args) < 2 || !host_text_argument(vm, args, 1, &name)) return;
     std::string value = host_text_to_ansi(vm, args[2]);
     *result = value_bool(SetEnvironmentVariableA(name.c_str(), value.c_str()) != 0);
 }
@@ -320,7 +311,7 @@ void del_environment_variable(ScriptVM* vm, ScriptValue* args, ScriptValue* resu
 {
     *result = value_bool(false);
     std::string name;
-    if (!string_arg(vm, args, 1, &name)) return;
+    if (!host_text_argument(vm, args, 1, &name)) return;
     *result = value_bool(SetEnvironmentVariableA(name.c_str(), nullptr) != 0);
 }
 
@@ -328,7 +319,7 @@ void expand_environment_strings(ScriptVM* vm, ScriptValue* args, ScriptValue* re
 {
     *result = value_null();
     std::string text;
-    if (!string_arg(vm, args, 1, &text)) return;
+    if (!host_text_argument(vm, args, 1, &text)) return;
     DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
     if (size == 0) return;
     std::vector<char> buffer;
@@ -345,7 +336,7 @@ void set_desktop_wallpaper(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_bool(false);
     std::string path;
-    if (!string_arg(vm, args, 1, &path)) return;
+    if (!host_text_argument(vm, args, 1, &path)) return;
     UINT flags = 0;
     if (proc_arg_count(args) < 2 || value_to_boolean(vm, args[2])) flags |= SPIF_UPDATEINIFILE;
     if (proc_arg_count(args) < 3 || value_to_boolean(vm, args[3])) flags |= SPIF_SENDWININICHANGE;
@@ -372,7 +363,7 @@ void file_version_info(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string file;
-    if (!string_arg(vm, args, 1, &file)) return;
+    if (!host_text_argument(vm, args, 1, &file)) return;
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
     if (size == 0) return;
@@ -440,7 +431,7 @@ int Shell_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, Scrip
     case MEMBER_FIND_EXECUTABLE: find_executable(vm, args, result); break;
     case MEMBER_GET_SPECIAL_FOLDER: get_special_folder(vm, args, result); break;
     case MEMBER_ADD_TO_RECENT_DOCS:
-        if (string_arg(vm, args, 1, &text)) SHAddToRecentDocs(SHARD_PATHA, text.c_str());
+        if (host_text_argument(vm, args, 1, &text)) SHAddToRecentDocs(SHARD_PATHA, text.c_str());
         break;
     case MEMBER_CLEAR_RECENT_DOCS: SHAddToRecentDocs(SHARD_PATHA, nullptr); break;
     case MEMBER_EMPTY_RECYCLE_BIN: empty_recycle_bin(); break;

@@ -43,13 +43,6 @@ bool integer_arg(const ScriptValue* args, int k, int& out)
     return true;
 }
 
-bool string_arg(ScriptVM* vm, const ScriptValue* args, int k, std::string& out)
-{
-    if (proc_arg_count(args) < k || args[k].tag != TagString) return false;
-    out = host_text_to_ansi(vm, args[k]);
-    return true;
-}
-
 void make_picture(ScriptVM* vm, ScriptValue* result, bool made, void* header, void* bits)
 {
     if (made) Image_FromDib(vm, result, header, bits);
@@ -58,7 +51,7 @@ void make_picture(ScriptVM* vm, ScriptValue* result, bool made, void* header, vo
 void load(ScriptVM* vm, const ScriptValue* args, ScriptValue* result)
 {
     std::string path;
-    if (!string_arg(vm, args, 1, path)) return;
+    if (!host_text_argument(vm, args, 1, &path)) return;
     bool icon = PathExtensionIs(path, ".ico");
     int background = 0xFFFFFF, width = icon ? 16 : 0, height = icon ? 16 : 0, frame = 0;
     integer_arg(args, 2, background);
@@ -78,7 +71,7 @@ void load(ScriptVM* vm, const ScriptValue* args, ScriptValue* result)
 void get_count(ScriptVM* vm, const ScriptValue* args, ScriptValue* result)
 {
     std::string path;
-    if (!string_arg(vm, args, 1, path)) return;
+    if (!host_text_argument(vm, args, 1, &path)) return;
     if (std::unique_ptr<CImageCodec> codec = CreateImageCodec(path)) *result = value_int(codec->GetFrameCount(path));
 }
 
@@ -89,7 +82,7 @@ void capture(ScriptVM* vm, int member, const ScriptValue* args, ScriptValue* res
     *result = value_null();
     if (member == IMG_CAPTURE_FRAME) {
         std::string path;
-        if (proc_arg_count(args) < 4 || !string_arg(vm, args, 1, path)) return;
+        if (proc_arg_count(args) < 4 || !host_text_argument(vm, args, 1, &path)) return;
         int frame = int(int32_t(value_as_int64(vm, args[2])));
         int width = int(int32_t(value_as_int64(vm, args[3])));
         int height = int(int32_t(value_as_int64(vm, args[4])));
@@ -108,7 +101,7 @@ void capture(ScriptVM* vm, int member, const ScriptValue* args, ScriptValue* res
 bool save(ScriptVM* vm, const ImageData& image, const ScriptValue* args)
 {
     std::string path;
-    if (!string_arg(vm, args, 1, path)) return false;
+    if (!host_text_argument(vm, args, 1, &path)) return false;
     int quality = DefaultSaveQuality(path);
     integer_arg(args, 2, quality);
     std::unique_ptr<CImageCodec> codec = CreateImageCodec(path);

@@ -12,7 +12,6 @@
 #include "engine/vm/object.h"
 #include "objects/desktop/host_text.h"
 #include "objects/media/inet/ftp_client_win32.h"
-#include "objects/media/inet/script_values.h"
 
 namespace {
 
@@ -33,34 +32,26 @@ struct FtpData {
     ScriptValue on_upload;
 };
 
-bool string_arg(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* text)
-{
-    ScriptValue value = proc_arg(args, k);
-    if (value.tag != TagString) return false;
-    *text = host_text_to_ansi(vm, value);
-    return true;
-}
-
 // Fills the client from the creation arguments; false without a host.
 bool configure(ScriptVM* vm, ScriptValue* args, CFtpClient* client)
 {
     std::string host;
-    if (!string_arg(vm, args, 1, &host)) return false;
+    if (!host_text_argument(vm, args, 1, &host)) return false;
     client->SetHost(host);
     ScriptValue port = proc_arg(args, 2);
     if (port.tag != TagInteger) return true;
     client->port = (int)port.u.i;
     std::string user, password;
-    if (!string_arg(vm, args, 3, &user) || !string_arg(vm, args, 4, &password)) return true;
+    if (!host_text_argument(vm, args, 3, &user) || !host_text_argument(vm, args, 4, &password)) return true;
     client->user = user;
     client->password = password;
     if (proc_arg_count(args) < 5) return true;
     client->passive = value_to_boolean(vm, args[5]) != 0;
     std::string proxy;
-    if (!string_arg(vm, args, 6, &proxy)) return true;
+    if (!host_text_argument(vm, args, 6, &proxy)) return true;
     client->proxy = proxy;
     std::string proxy_user, proxy_password;
-    if (string_arg(vm, args, 7, &proxy_user) && string_arg(vm, args, 8, &proxy_password)) {
+    if (host_text_argument(vm, args, 7, &proxy_user) && host_text_argument(vm, args, 8, &proxy_password)) {
         client->proxyUser = proxy_user;
         client->proxyPassword = proxy_password;
     }
@@ -108,7 +99,7 @@ void file_info(ScriptVM* vm, CFtpClient* client, ScriptValue* args, ScriptValue*
 {
     std::string path;
     FtpFileInfo info;
-    if (!string_arg(vm, args, 1, &path) || !client->GetFileInfo(path, &info)) {
+    if (!host_text_argument(vm, args, 1, &path) || !client->GetFileInfo(path, &info)) {
         *result = value_null();
         return;
     }
@@ -128,16 +119,16 @@ void list(ScriptVM* vm, CFtpClient* client, ScriptValue* result)
     roots.add(result);
     ScriptValue names;
     roots.add(&names);
-    make_text_array(vm, &names, files);
+    host_text_array_from_ansi(vm, &names, files);
     object_put_property(vm, result->u.o, atom_intern(vm, "files"), names);
-    make_text_array(vm, &names, folders);
+    host_text_array_from_ansi(vm, &names, folders);
     object_put_property(vm, result->u.o, atom_intern(vm, "folders"), names);
 }
 
 bool transfer(ScriptVM* vm, FtpData* self, bool download, ScriptValue* args)
 {
     std::string from, to;
-    if (!string_arg(vm, args, 1, &from) || !string_arg(vm, args, 2, &to)) return false;
+    if (!host_text_argument(vm, args, 1, &from) || !host_text_argument(vm, args, 2, &to)) return false;
     // The handler is read at each event: a handler may replace itself.
     ScriptValue FtpData::*handler = download ? &FtpData::on_download : &FtpData::on_upload;
     TransferCallback progress = [&](int64_t percent) { return fire_progress(vm, self->*handler, percent); };
@@ -163,10 +154,12 @@ int InetFtp_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t 
         client->Close();
         *result = value_undefined();
         return 1;
-    case M_CREATE_DIR: answer = string_arg(vm, args, 1, &a) && client->CreateDir(a); break;
-    case M_REMOVE_DIR: answer = string_arg(vm, args, 1, &a) && client->RemoveDir(a); break;
-    case M_DELETE_FILE: answer = string_arg(vm, args, 1, &a) && client->DeleteRemoteFile(a); break;
-    case M_RENAME: answer = string_arg(vm, args, 1, &a) && string_arg(vm, args, 2, &b) && client->Rename(a, b); break;
+    case M_CREATE_DIR: answer = host_text_argument(vm, args, 1, &a) && client->CreateDir(a); break;
+    case M_REMOVE_DIR: answer = host_text_argument(vm, args, 1, &a) && client->RemoveDir(a); break;
+    case M_DELETE_FILE: answer = host_text_argument(vm, args, 1, &a) && client->DeleteRemoteFile(a); break;
+    case M_RENAME:
+        answer = host_text_argument(vm, args, 1, &a) && host_text_argument(vm, args, 2, &b) && client->Rename(a, b);
+        break;
     case M_GET_FILE_INFO: file_info(vm, client, args, result); return 1;
     case M_LIST: list(vm, client, result); return 1;
     case M_DOWNLOAD: answer = transfer(vm, self, true, args); break;

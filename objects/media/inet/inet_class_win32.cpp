@@ -17,7 +17,6 @@
 #include "objects/media/inet/inet_system.h"
 #include "objects/media/inet/internet_library_win32.h"
 #include "objects/media/inet/ipconfig_class.h"
-#include "objects/media/inet/script_values.h"
 
 #ifndef QV_INET_PROBE_HOST
 #define QV_INET_PROBE_HOST "dns.google"
@@ -125,7 +124,7 @@ int get_dns(ScriptVM* vm, ScriptValue* result)
     with_native_memory(vm, [&] {
         for (Ipv4Bytes address : ReadNameServers()) texts.push_back(DottedAddress(address));
     });
-    make_text_array(vm, result, texts);
+    host_text_array_from_ansi(vm, result, texts);
     return 1;
 }
 

@@ -8,7 +8,6 @@
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/host_text.h"
-#include "objects/media/inet/script_values.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ void answer_member(ScriptVM* vm, int member, const InterfaceRecord& record, Scri
         default: text = record.description; break;
         }
     });
-    if (member == M_IF_IP || member == M_IF_IP_MASK) make_text_array(vm, result, texts);
+    if (member == M_IF_IP || member == M_IF_IP_MASK) host_text_array_from_ansi(vm, result, texts);
     else host_text_from_ansi(vm, result, text);
 }
 
