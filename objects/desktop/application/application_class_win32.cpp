@@ -19,6 +19,7 @@
 #include "engine/vm/object.h"
 #include "objects/desktop/application/application_rules.h"
 #include "objects/desktop/application/interval_timers.h"
+#include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/application/settings_classes.h"
 #include "objects/desktop/host_text.h"
 #include "player/app_archive.h"
@@ -155,20 +156,7 @@ std::string ProgramFolderOrEmpty()
 HRGN MaskFileRegion(const std::string& name)
 {
     const std::string path = GetTempFolderPath() + name + ".msk";
-    if (!FileExists(path)) return nullptr;
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = OpenFileForReading(path)) {
-        uint64_t size = 0;
-        if (FileSize(file, size) && size < (uint64_t(1) << 30)) {
-            bytes.resize(size_t(size));
-            if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-        }
-        std::fclose(file);
-    }
-    size_t offset = 0;
-    uint32_t length = 0;
-    if (!CheckMaskFile(bytes, &offset, &length)) return nullptr;
-    return ExtCreateRegion(nullptr, length - 32, reinterpret_cast<const RGNDATA*>(bytes.data() + offset));
+    return FileExists(path) ? CreateMaskFileRegion(path, nullptr) : nullptr;
 }
 
 void SetDragRegion(ScriptVM* vm, ScriptValue* args)

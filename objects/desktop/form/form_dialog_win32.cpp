@@ -1,7 +1,7 @@
 #include "objects/desktop/form/form_dialog.h"
 
-#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <optional>
 #include <vector>
 
@@ -10,7 +10,7 @@
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
 #include "event_sink.h"
-#include "objects/desktop/application/application_rules.h"
+#include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/form/form_rules.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/file_system.h"
@@ -328,25 +328,13 @@ void CFormDlg::FitClientToStage()
 
 void CFormDlg::LoadFormRegion(const std::string& path)
 {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = OpenFileForReading(path)) {
-        uint64_t size = 0;
-        if (FileSize(file, size) && size < (uint64_t(1) << 30)) {
-            bytes.resize(size_t(size));
-            if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
-        }
-        std::fclose(file);
-    }
-    size_t offset = 0;
-    uint32_t length = 0;
-    if (!CheckMaskFile(bytes, &offset, &length)) return;
     // Region rectangles are in client coordinates; the window region is in
     // window coordinates, so shift by the frame's left and top edges.
     RECT window;
     GetWindowRect(hwnd(), &window);
     MapWindowPoints(HWND_DESKTOP, hwnd(), reinterpret_cast<POINT*>(&window), 2);
     XFORM shift = {1, 0, 0, 1, FLOAT(-window.left), FLOAT(-window.top)};
-    HRGN region = ExtCreateRegion(&shift, length - 32, reinterpret_cast<const RGNDATA*>(bytes.data() + offset));
+    HRGN region = CreateMaskFileRegion(path, &shift);
     if (!region) return;
     if (!SetWindowRgn(hwnd(), region, TRUE)) DeleteObject(region);  // else the system owns it
 }
