@@ -9,16 +9,17 @@
 #include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
 
-// Stable bottom-up merge sort of positions; `greater(a, b)` answers whether
-// b must come before a (the merge then takes b). It makes at most n log n
-// comparisons and stays in bounds whatever the comparisons answer.
-template <class Greater>
-static void merge_sort_positions(std::vector<uint32_t>* order, Greater&& greater)
+// Stable bottom-up merge sort; `greater(a, b)` answers whether b must come
+// before a (the merge then takes b). It makes at most n log n comparisons and
+// stays in bounds whatever the comparisons answer. `scratch` has the items'
+// size; on return `items` holds the sorted run.
+template <class T, class Greater>
+static void merge_sort(std::vector<T>* items, std::vector<T>* scratch, Greater&& greater)
 {
-    std::vector<uint32_t>& a = *order;
-    std::vector<uint32_t> b(a.size());
-    size_t n = a.size();
+    size_t n = items->size();
     for (size_t width = 1; width < n; width *= 2) {
+        const std::vector<T>& a = *items;
+        std::vector<T>& b = *scratch;
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
             size_t left = lo, right = mid, out = lo;
@@ -26,7 +27,7 @@ static void merge_sort_positions(std::vector<uint32_t>* order, Greater&& greater
             while (left < mid) b[out++] = a[left++];
             while (right < hi) b[out++] = a[right++];
         }
-        a.swap(b);
+        items->swap(*scratch);
     }
 }
 
@@ -52,15 +53,12 @@ void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& compa
 {
     // The values in chain order: equal elements keep this order.
     std::vector<ScriptValue> values;
-    std::vector<ScriptValue> texts;  // string forms for the default order
-    std::vector<uint32_t> order;
+    std::vector<ScriptValue> scratch_values;  // the merge's second buffer, rooted as long as `values`
     ScriptValue** cells = nullptr;
     uint32_t count = array_collect_values(array, &cells, vm);
     with_native_memory(vm, [&] {
         values.resize(count);
         for (uint32_t i = 0; i < count; ++i) values[i] = *cells[i];
-        order.resize(count);
-        for (uint32_t i = 0; i < count; ++i) order[i] = i;
     });
     vm_free(cells);
 
@@ -71,17 +69,29 @@ void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& compa
 
     bool by_function = comparator.tag == TagFunction || comparator.tag == TagHostObject;
     if (by_function) {
-        merge_sort_positions(&order, [&](uint32_t a, uint32_t b) {
-            return comparator_greater(vm, callee, values[a], values[b]);
+        // The values themselves are merged (no look-up through positions). A
+        // comparator may collect: both buffers stay rooted, and every cell of
+        // the scratch buffer holds one of the values at all times.
+        with_native_memory(vm, [&] { scratch_values = values; });
+        for (const ScriptValue& v : scratch_values) roots.add(&v);
+        merge_sort(&values, &scratch_values, [&](const ScriptValue& x, const ScriptValue& y) {
+            return comparator_greater(vm, callee, x, y);
         });
     } else {
         // Primitive values have fixed string forms: convert them once.
-        with_native_memory(vm, [&] { texts.resize(count, value_undefined()); });
+        std::vector<ScriptValue> texts;
+        std::vector<uint32_t> order, scratch;
+        with_native_memory(vm, [&] {
+            texts.resize(count, value_undefined());
+            order.resize(count);
+            scratch.resize(count);
+        });
         for (uint32_t i = 0; i < count; ++i) {
+            order[i] = i;
             if (has_plain_text(values[i])) value_to_string(vm, values[i], &texts[i]);
             roots.add(&texts[i]);
         }
-        merge_sort_positions(&order, [&](uint32_t a, uint32_t b) {
+        merge_sort(&order, &scratch, [&](uint32_t a, uint32_t b) {
             const ScriptValue& x = values[a];
             const ScriptValue& y = values[b];
             if (x.tag == TagUndefined) return y.tag != TagUndefined;
@@ -93,13 +103,17 @@ void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& compa
             if (ty.tag != TagString) value_to_string(vm, y, &ty);
             return string_compare(tx.u.s, ty.u.s) > 0;
         });
+        std::vector<ScriptValue> sorted;
+        with_native_memory(vm, [&] { sorted.resize(count); });
+        for (uint32_t i = 0; i < count; ++i) sorted[i] = values[order[i]];
+        for (uint32_t i = 0; i < count; ++i) values[i] = sorted[i];
     }
 
     // Write back into the elements the array has now, in their chain order.
     cells = nullptr;
     uint32_t now = array_collect_values(array, &cells, vm);
     uint32_t fits = std::min(now, count);
-    for (uint32_t i = 0; i < fits; ++i) *cells[i] = values[order[i]];
+    for (uint32_t i = 0; i < fits; ++i) *cells[i] = values[i];
     array_renumber(array, vm, cells, now);
     vm_free(cells);
 }

@@ -206,7 +206,8 @@ uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, S
         for (uint32_t c = 0; c < kArrayChains; c++) {
             for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
                 if (count == capacity) {
-                    capacity += 64;
+                    // The element count is the likely size; growth doubles past it.
+                    capacity = capacity ? 2 * capacity : a->element_count + 64;
                     cells = (ScriptValue**)vm_realloc(vm, cells, capacity * sizeof(ScriptValue*));
                     *buffer = cells;
                 }
