@@ -51,9 +51,11 @@ static bool has_plain_text(const ScriptValue& v)
 
 void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& comparator)
 {
-    // The values in chain order: equal elements keep this order.
-    std::vector<ScriptValue> values;
-    std::vector<ScriptValue> scratch_values;  // the merge's second buffer, rooted as long as `values`
+    // Their cells are rooted below, so these buffers are declared before the
+    // roots and outlive them.
+    std::vector<ScriptValue> values;          // in chain order: equal elements keep this order
+    std::vector<ScriptValue> scratch_values;  // the merge's second buffer when a comparator decides
+    std::vector<ScriptValue> texts;           // string forms for the default order
     ScriptValue** cells = nullptr;
     uint32_t count = array_collect_values(array, &cells, vm);
     with_native_memory(vm, [&] {
@@ -79,7 +81,6 @@ void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& compa
         });
     } else {
         // Primitive values have fixed string forms: convert them once.
-        std::vector<ScriptValue> texts;
         std::vector<uint32_t> order, scratch;
         with_native_memory(vm, [&] {
             texts.resize(count, value_undefined());
