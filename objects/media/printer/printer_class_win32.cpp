@@ -271,12 +271,9 @@ void print_image(ScriptVM* vm, HDC dc, const ScriptValue* args)
         std::unique_ptr<CImageCodec> codec = CreateImageCodec(path);
         void* header = nullptr;
         void* bits = nullptr;
-        if (!codec || !codec->Load(path, &header, &bits, 0xFFFFFF, 0, 0) || !header || !bits) {
-            std::free(header);
-            std::free(bits);
-            return;  // a picture that cannot be read is skipped
-        }
-        stretch_dib(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, header, bits);
+        // A picture that cannot be read is skipped.
+        if (codec && codec->Load(path, &header, &bits, 0xFFFFFF, 0, 0) && header && bits)
+            stretch_dib(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, header, bits);
         std::free(header);
         std::free(bits);
         return;
@@ -314,22 +311,29 @@ void fill_rect(ScriptVM* vm, HDC dc, const ScriptValue* args)
     DeleteObject(brush);
 }
 
+// The extent of the text on one line, tab stops every `tab` (in quarters of the
+// average character width; 0 for the default).
+TextExtent tabbed_extent(HDC dc, const std::string& text, int tab)
+{
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    INT stop = TabStopWidth(tab, metrics.tmAveCharWidth);
+    DWORD extent = GetTabbedTextExtentA(dc, text.c_str(), (int)text.size(), 1, &stop);
+    return TextExtent{LOWORD(extent), HIWORD(extent)};
+}
+
 void text_extent(ScriptVM* vm, HDC dc, const ScriptValue* args, ScriptValue* result, bool tabbed)
 {
     std::string text = host_text_to_ansi(vm, args[1]);
-    SIZE size = {};
+    TextExtent size = {};
     if (!tabbed) {
-        GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &size);
+        SIZE plain = {};
+        GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &plain);
+        size = TextExtent{(int)plain.cx, (int)plain.cy};
     } else {
-        TEXTMETRICA metrics = {};
-        GetTextMetricsA(dc, &metrics);
-        int tab = proc_arg_count(args) >= 2 ? int_of(vm, args[2]) : 0;
-        INT stop = TabStopWidth(tab, metrics.tmAveCharWidth);
-        DWORD extent = GetTabbedTextExtentA(dc, text.c_str(), (int)text.size(), 1, &stop);
-        size.cx = LOWORD(extent);
-        size.cy = HIWORD(extent);
+        size = tabbed_extent(dc, text, proc_arg_count(args) >= 2 ? int_of(vm, args[2]) : 0);
     }
-    set_extent(vm, result, size.cx, size.cy);
+    set_extent(vm, result, size.width, size.height);
 }
 
 void wrapped_extent(ScriptVM* vm, HDC dc, const ScriptValue* args, ScriptValue* result)
@@ -338,12 +342,8 @@ void wrapped_extent(ScriptVM* vm, HDC dc, const ScriptValue* args, ScriptValue* 
     int width = int_of(vm, args[2]);
     int tab = proc_arg_count(args) >= 3 ? int_of(vm, args[3]) : 0;
     if (tab <= 0) tab = 32;
-    TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    INT stop = TabStopWidth(tab, metrics.tmAveCharWidth);
-    DWORD extent = GetTabbedTextExtentA(dc, text.c_str(), (int)text.size(), 1, &stop);
     GdiTextCanvas canvas(dc);
-    TextExtent size = WrappedTextExtent(canvas, text, width, tab, TextExtent{LOWORD(extent), HIWORD(extent)});
+    TextExtent size = WrappedTextExtent(canvas, text, width, tab, tabbed_extent(dc, text, tab));
     set_extent(vm, result, size.width, size.height);
 }
 
