@@ -27,14 +27,6 @@ IDispatch* GetFlashDispatch()
     return frame ? frame->GetFlashDispatch() : nullptr;
 }
 
-RECT normalized(int left, int top, int right, int bottom)
-{
-    RECT rect = {left, top, right, bottom};
-    if (rect.left > rect.right) std::swap(rect.left, rect.right);
-    if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
-    return rect;
-}
-
 bool is_empty(int left, int top, int right, int bottom) { return right - left <= 0 || bottom - top <= 0; }
 
 bool bitmap_to_picture(HBITMAP bitmap, void** header, void** bits)
@@ -56,7 +48,7 @@ bool ImageCaptureScreen(int left, int top, int right, int bottom, void** header,
         bottom = GetDeviceCaps(screen, VERTRES);
         ReleaseDC(nullptr, screen);
     }
-    return bitmap_to_picture(CaptureScreenRect(normalized(left, top, right, bottom)), header, bits);
+    return bitmap_to_picture(CaptureScreenRect(RECT{left, top, right, bottom}), header, bits);
 }
 
 bool ImageCaptureMovie(int left, int top, int right, int bottom, void** header, void** bits)
@@ -71,7 +63,7 @@ bool ImageCaptureMovie(int left, int top, int right, int bottom, void** header, 
         bottom = client.bottom;
         if (is_empty(left, top, right, bottom)) return false;
     }
-    return bitmap_to_picture(CaptureMovieRect(normalized(left, top, right, bottom)), header, bits);
+    return bitmap_to_picture(CaptureMovieRect(RECT{left, top, right, bottom}), header, bits);
 }
 
 bool ImageCaptureFrame(const std::string& movie_path, int frame, int width, int height, void** header, void** bits)
