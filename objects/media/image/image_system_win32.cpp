@@ -3,9 +3,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cstring>
-
-#include "objects/media/image/dib.h"
+#include "objects/media/image/packed_dib.h"
 #include "objects/media/image/picture_capture.h"
 #include "player/flash_control_interface.h"
 #include "player/shell/main_frame.h"
@@ -107,18 +105,14 @@ int CopyDibToClipboard(const void* header, const void* bits)
     HWND main = GetMainHwnd();
     if (!main || !OpenClipboard(main)) return 0;
     EmptyClipboard();
-    const DibHeader* info = DibInfo(header);
-    size_t table = 4 * size_t(DibColorCount(*info));
-    size_t pixels = DibPixelBytes(*info);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(DibHeader) + table + pixels);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, PictureToPackedSize(header));
     void* target = block ? GlobalLock(block) : nullptr;
     if (!target) {
         if (block) GlobalFree(block);
         CloseClipboard();
         return 0;
     }
-    std::memcpy(target, header, sizeof(DibHeader) + table);
-    std::memcpy(static_cast<char*>(target) + sizeof(DibHeader) + table, bits, pixels);
+    PictureToPacked(header, bits, static_cast<uint8_t*>(target));
     GlobalUnlock(block);
     bool set = SetClipboardData(CF_DIB, block) != nullptr;
     if (!set) GlobalFree(block);
