@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/corelib/class_support.h"
-#include "engine/vm/array.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/object.h"
@@ -277,15 +276,7 @@ void environment_names(ScriptVM* vm, ScriptValue* result)
     }
     FreeEnvironmentStringsA(block);
     if (!ok) vm_raise_out_of_memory(vm);
-    TemporaryRoots roots(vm);
-    array_new(result, vm, (uint32_t)names.size());
-    roots.add(result);
-    ScriptValue element = value_undefined();
-    roots.add(&element);
-    for (size_t i = 0; i < names.size(); ++i) {
-        host_text_from_ansi(vm, &element, names[i]);
-        array_add_element(vm, *result, element, i);
-    }
+    host_text_array_from_ansi(vm, result, names);
 }
 
 void get_environment_variable(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
