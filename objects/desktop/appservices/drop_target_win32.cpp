@@ -3,7 +3,6 @@
 #include <shellapi.h>
 
 #include "engine/corelib/class_support.h"
-#include "engine/vm/array.h"
 #include "objects/desktop/host_text.h"
 
 namespace {
@@ -161,15 +160,7 @@ STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* ef
         ReleaseStgMedium(&medium);
         dropped = true;
         Fire(*this, kOnDropFiles, [&](ScriptValue* args) {
-            ScriptVM* vm = handlers.vm();
-            array_new(&args[0], vm, uint32_t(paths.size()));
-            ScriptValue path = value_undefined();
-            TemporaryRoots roots(vm);
-            roots.add(&path);
-            for (size_t i = 0; i < paths.size(); ++i) {
-                host_text_from_ansi(vm, &path, paths[i]);
-                array_set_element(vm, args[0], path, i);
-            }
+            host_text_array_from_ansi(handlers.vm(), &args[0], paths);
             return 1;
         });
     }
