@@ -9,6 +9,7 @@
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/appservices/appservices_classes.h"
+#include "objects/desktop/appservices/global_block_text_win32.h"
 #include "objects/desktop/appservices/service_class.h"
 #include "objects/desktop/host_text.h"
 #include "objects/media/image/image_data.h"
@@ -72,33 +73,18 @@ bool CopyText(const std::string& text)
     return false;
 }
 
-// The text of a clipboard block up to its first NUL, never past its end.
-template <class Unit>
-std::basic_string<Unit> BlockText(HANDLE handle)
-{
-    std::basic_string<Unit> text;
-    HGLOBAL block = static_cast<HGLOBAL>(handle);
-    const auto* units = block ? static_cast<const Unit*>(GlobalLock(block)) : nullptr;
-    if (!units) return text;
-    size_t count = GlobalSize(block) / sizeof(Unit), n = 0;
-    while (n < count && units[n]) ++n;
-    text.assign(units, n);
-    GlobalUnlock(block);
-    return text;
-}
-
 void Paste(ScriptVM* vm, ScriptValue* result)
 {
     {
         OpenedClipboard clipboard;
         if (clipboard.ok()) {
-            set_text(vm, result, BlockText<char16_t>(GetClipboardData(CF_UNICODETEXT)));
+            set_text(vm, result, GlobalBlockText<char16_t>(GetClipboardData(CF_UNICODETEXT)));
             return;
         }
     }
     OpenedClipboard again;
     HANDLE ansi = again.ok() ? GetClipboardData(CF_TEXT) : nullptr;
-    if (ansi) host_text_from_ansi(vm, result, BlockText<char>(ansi));
+    if (ansi) host_text_from_ansi(vm, result, GlobalBlockText<char>(ansi));
     else *result = value_null();
 }
 

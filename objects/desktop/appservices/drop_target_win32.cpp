@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "engine/corelib/class_support.h"
+#include "objects/desktop/appservices/global_block_text_win32.h"
 #include "objects/desktop/host_text.h"
 
 namespace {
@@ -23,31 +24,6 @@ bool GetGlobal(IDataObject* data, CLIPFORMAT format, STGMEDIUM* medium)
     if (medium->tymed == TYMED_HGLOBAL && medium->hGlobal) return true;
     ReleaseStgMedium(medium);
     return false;
-}
-
-// The text of a block up to its first NUL, never past the block's end.
-std::u16string UnicodeText(HGLOBAL block)
-{
-    std::u16string text;
-    const auto* units = static_cast<const char16_t*>(GlobalLock(block));
-    if (!units) return text;
-    size_t count = GlobalSize(block) / sizeof(char16_t), n = 0;
-    while (n < count && units[n]) ++n;
-    text.assign(units, n);
-    GlobalUnlock(block);
-    return text;
-}
-
-std::string AnsiText(HGLOBAL block)
-{
-    std::string text;
-    const auto* bytes = static_cast<const char*>(GlobalLock(block));
-    if (!bytes) return text;
-    size_t count = GlobalSize(block), n = 0;
-    while (n < count && bytes[n]) ++n;
-    text.assign(bytes, n);
-    GlobalUnlock(block);
-    return text;
 }
 
 std::vector<std::string> DroppedFiles(HGLOBAL block)
@@ -140,7 +116,7 @@ STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* ef
     bool dropped = false;
     STGMEDIUM medium = {};
     if (data && GetGlobal(data, CF_UNICODETEXT, &medium)) {
-        std::u16string text = UnicodeText(medium.hGlobal);
+        std::u16string text = GlobalBlockText<char16_t>(medium.hGlobal);
         ReleaseStgMedium(&medium);
         dropped = true;
         Fire(*this, kOnDropText, [&](ScriptValue* args) {
@@ -148,7 +124,7 @@ STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* ef
             return 1;
         });
     } else if (data && GetGlobal(data, CF_TEXT, &medium)) {
-        std::string text = AnsiText(medium.hGlobal);
+        std::string text = GlobalBlockText<char>(medium.hGlobal);
         ReleaseStgMedium(&medium);
         dropped = true;
         Fire(*this, kOnDropText, [&](ScriptValue* args) {
