@@ -298,14 +298,6 @@ std::optional<int64_t> integer_arg(ScriptValue* args, int k)
     return std::nullopt;
 }
 
-std::u16string text_of(ScriptVM* vm, const ScriptValue& value)
-{
-    ScriptValue text;
-    value_to_string(vm, value, &text);
-    if (text.tag != TagString || !text.u.s->length) return std::u16string();
-    return std::u16string(text.u.s->text, text.u.s->length);
-}
-
 std::string window_text(HWND window)
 {
     int length = GetWindowTextLengthA(window);
