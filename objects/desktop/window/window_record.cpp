@@ -15,10 +15,7 @@ WindowRecord* window_record_new(ScriptVM* vm, uintptr_t window)
 void window_record_clear(WindowRecord* record)
 {
     if (record->vm) {
-        for (RootNode*& node : record->handlers) {
-            vm_root_remove(record->vm, node);
-            node = nullptr;
-        }
+        for (RootNode* node : record->handlers) vm_root_remove(record->vm, node);
         vm_root_remove(record->vm, record->window_value);
     }
     for (RootNode*& node : record->handlers) node = nullptr;
