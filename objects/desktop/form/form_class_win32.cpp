@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <new>
 
+#include "ansi_text.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
@@ -233,12 +234,8 @@ int Form_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t ato
         if (control && count >= 2) FlashTCallLabel(control, Wide(Units(vm, args[1])), Wide(Units(vm, args[2])));
         break;
     case M_SET_BASE:
-        if (control && count >= 1) {
-            const std::string url = FolderBaseUrl(host_text_to_ansi(vm, args[1]));
-            ScriptValue text;
-            host_text_from_ansi(vm, &text, url);
-            FlashSetBase(control, Wide(Units(vm, text)));
-        }
+        if (control && count >= 1)
+            FlashSetBase(control, classlib::AnsiToWide(FolderBaseUrl(host_text_to_ansi(vm, args[1]))).c_str());
         break;
     case M_LOAD_MOVIE:
         if (control && count >= 2) FlashLoadMovie(control, value_to_int32(vm, args[1]), Wide(Units(vm, args[2])));
