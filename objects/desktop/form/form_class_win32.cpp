@@ -64,13 +64,12 @@ IShockwaveFlash* FormControl(const FormData* form)
 
 // --- show and close ---------------------------------------------------------
 
-HWND ParentFor(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args)
+HWND ParentFor(ClassDescriptor* cls, ScriptValue* args)
 {
     if (proc_arg_count(args) >= 2 && args[2].tag == TagHostObject && args[2].u.h->descriptor == cls) {
         auto* other = static_cast<FormData*>(args[2].u.h->instance);
         if (other && other->dialog && other->dialog->hwnd()) return other->dialog->hwnd();
     }
-    (void)vm;
     return GetMainHwnd();
 }
 
@@ -79,7 +78,7 @@ void ShowForm(ScriptVM* vm, ClassDescriptor* cls, FormData* form, ScriptValue* a
     *result = value_null();
     if (form->dialog) return;
     const bool modal = proc_arg_count(args) < 1 || value_to_boolean(vm, args[1]);
-    HWND parent = ParentFor(vm, cls, args);
+    HWND parent = ParentFor(cls, args);
     FormSettings settings;
     with_native_memory(vm, [&] {
         settings.movie = form->movie.value_or("");
