@@ -346,7 +346,7 @@ void movie_to_window(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     host->GetClientSize(&client_width, &client_height);
     FlashAnswer mode;
     invoke(FlashOp::GetScaleMode, FlashArgs(), &mode);
-    WindowRect rect;
+    MovieWindowRect rect;
     if (!MovieToWindow(edges[0], edges[1], edges[2], edges[3], stage_width, stage_height, client_width,
                        client_height, mode.number, &rect))
         return;

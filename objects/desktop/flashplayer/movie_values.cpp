@@ -134,7 +134,7 @@ std::vector<std::u16string> SplitAtCommas(const std::u16string& text)
 }
 
 bool MovieToWindow(double x_min, double x_max, double y_min, double y_max, int stage_width, int stage_height,
-                   int client_width, int client_height, int scale_mode, WindowRect* out)
+                   int client_width, int client_height, int scale_mode, MovieWindowRect* out)
 {
     if (stage_width <= 0 || stage_height <= 0) return false;
     double sw = stage_width, sh = stage_height, cw = client_width, ch = client_height;

@@ -25,11 +25,11 @@ int32_t MovieTextToInt(const std::u16string& text);
 // The pieces between commas, empty ones dropped.
 std::vector<std::u16string> SplitAtCommas(const std::u16string& text);
 
-struct WindowRect {
+struct MovieWindowRect {
     int32_t left, right, top, bottom;
 };
 
 // The window rectangle of a movie rectangle (in stage pixels) for the
 // control's scale mode; false when the stage size is not positive.
 bool MovieToWindow(double x_min, double x_max, double y_min, double y_max, int stage_width, int stage_height,
-                   int client_width, int client_height, int scale_mode, WindowRect* out);
+                   int client_width, int client_height, int scale_mode, MovieWindowRect* out);

@@ -74,7 +74,7 @@ TEST(MovieValues, MovieToWindowByScaleMode)
     struct Case {
         int stage_w, stage_h, client_w, client_h, mode;
         double x_min, x_max, y_min, y_max;
-        WindowRect expected;
+        MovieWindowRect expected;
     } cases[] = {
         {400, 300, 800, 800, 0, 0, 400, 0, 300, {0, 800, 100, 700}},   // show all: bars above and below
         {400, 300, 800, 800, 1, 0, 400, 0, 300, {-133, 933, 0, 800}},  // no border: cut at the sides
@@ -84,7 +84,7 @@ TEST(MovieValues, MovieToWindowByScaleMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        WindowRect rect;
+        MovieWindowRect rect;
         ASSERT_TRUE(MovieToWindow(c.x_min, c.x_max, c.y_min, c.y_max, c.stage_w, c.stage_h, c.client_w, c.client_h,
                                   c.mode, &rect));
         EXPECT_EQ(c.expected.left, rect.left);
@@ -92,7 +92,7 @@ TEST(MovieValues, MovieToWindowByScaleMode)
         EXPECT_EQ(c.expected.top, rect.top);
         EXPECT_EQ(c.expected.bottom, rect.bottom);
     }
-    WindowRect rect;
+    MovieWindowRect rect;
     EXPECT_FALSE(MovieToWindow(0, 1, 0, 1, 0, 300, 800, 800, 0, &rect));
     EXPECT_FALSE(MovieToWindow(0, 1, 0, 1, 400, -1, 800, 800, 0, &rect));
     // Coordinates far beyond any window stay defined.
