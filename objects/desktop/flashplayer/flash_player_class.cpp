@@ -107,21 +107,6 @@ std::u16string string_form(ScriptVM* vm, const ScriptValue& value)
     return units_of(text);
 }
 
-std::u16string atom_units(ScriptVM* vm, uint32_t atom)
-{
-    const char* name = atom_name(vm, atom);
-    std::u16string units;
-    for (const char* p = name; *p; ++p) {
-        if ((unsigned char)*p > 0x7F) {  // beyond ASCII: the ANSI code page decides
-            ScriptValue wide;
-            host_text_from_ansi(vm, &wide, name);
-            return units_of(wide);
-        }
-        units.push_back(char16_t(*p));
-    }
-    return units;
-}
-
 void set_units(ScriptVM* vm, ScriptValue* out, const std::u16string& text) { set_text(vm, out, text); }
 
 ScriptValue movie_value(ScriptVM* vm, const std::u16string& text)
@@ -286,7 +271,7 @@ void put_object(ScriptVM* vm, const std::u16string& name, ScriptObject* object)
         case TagBoolean: case TagInteger: case TagString: case TagDouble: case TagArray: break;
         default: continue;
         }
-        pairs.emplace_back(name + u"." + atom_units(vm, atom), string_form(vm, value));
+        pairs.emplace_back(name + u"." + FlashPlayer_AtomUnits(vm, atom), string_form(vm, value));
     }
     for (const auto& pair : pairs) set_variable(pair.first, pair.second);
 }
@@ -579,7 +564,7 @@ int shell_property(ScriptVM* vm, ShellProperty property, int set, ScriptValue* v
 
 int bound_property(ScriptVM* vm, FlashBindings& bindings, uint32_t atom, int set, ScriptValue* value)
 {
-    std::u16string name = atom_units(vm, atom);
+    std::u16string name = FlashPlayer_AtomUnits(vm, atom);
     if (ScriptValue* cell = bindings.Find(name)) {
         if (set) *cell = *value;
         else *value = *cell;
@@ -651,6 +636,21 @@ void FlashPlayer_Register(ScriptVM* vm)
     cls->property = FlashPlayer_Property;
     cls->mark = FlashPlayer_Mark;
     class_bind_global(vm, cls, "FlashPlayer");
+}
+
+std::u16string FlashPlayer_AtomUnits(ScriptVM* vm, uint32_t atom)
+{
+    const char* name = atom_name(vm, atom);
+    std::u16string units;
+    for (const char* p = name; *p; ++p) {
+        if ((unsigned char)*p > 0x7F) {  // beyond ASCII: the ANSI code page decides
+            ScriptValue wide;
+            host_text_from_ansi(vm, &wide, name);
+            return units_of(wide);
+        }
+        units.push_back(char16_t(*p));
+    }
+    return units;
 }
 
 FlashBindings* FlashPlayer_Bindings(ScriptVM* vm)

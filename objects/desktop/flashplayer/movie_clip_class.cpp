@@ -9,28 +9,11 @@
 #include "objects/desktop/flashplayer/flash_bindings.h"
 #include "objects/desktop/flashplayer/flash_player_class.h"
 #include "objects/desktop/flashplayer/flash_player_host.h"
-#include "objects/desktop/host_text.h"
 
 namespace {
 
 // Instance data: the path, a NUL-terminated copy in interpreter memory.
 const char16_t* path_of(void* instance) { return static_cast<const char16_t*>(instance); }
-
-// A member name as UTF-16; names beyond ASCII go through the ANSI code page
-// the atom was made from.
-std::u16string name_units(ScriptVM* vm, const char* name)
-{
-    std::u16string units;
-    for (const char* p = name; *p; ++p) {
-        if ((unsigned char)*p > 0x7F) {
-            ScriptValue wide;
-            host_text_from_ansi(vm, &wide, name);
-            return std::u16string(wide.u.s->text, wide.u.s->length);
-        }
-        units.push_back(char16_t(*p));
-    }
-    return units;
-}
 
 void make_movie_clip(ScriptVM* vm, const char16_t* path, size_t length, ScriptValue* out)
 {
@@ -55,11 +38,10 @@ const FlashMovieClipServices kMovieClipServices = {make_movie_clip};
 int MovieClip_Property(ScriptVM* vm, ClassDescriptor*, void* instance, uint32_t atom, int set, ScriptValue* value)
 {
     FlashBindings* bindings = FlashPlayer_Bindings(vm);
-    const char* name = atom_name(vm, atom);
-    if (!instance || !bindings || !name) return 0;
+    if (!instance || !bindings || !atom_name(vm, atom)) return 0;
     int handled = 0;
     with_native_memory(vm, [&] {
-        const std::u16string full = std::u16string(path_of(instance)) + u"." + name_units(vm, name);
+        const std::u16string full = std::u16string(path_of(instance)) + u"." + FlashPlayer_AtomUnits(vm, atom);
         if (ScriptValue* cell = bindings->Find(full)) {
             if (set) *cell = *value;
             else *value = *cell;
