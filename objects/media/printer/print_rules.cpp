@@ -5,7 +5,8 @@
 void SetPrintPageCount(PrintPageLimits* limits, int count)
 {
     limits->min_page = 0;
-    limits->max_page = count - 1;
+    // No pages at all ends below the minimum, whatever the count.
+    limits->max_page = count > 0 ? count - 1 : -1;
 }
 
 void FixPrintPageLimits(PrintPageLimits* limits)

@@ -14,7 +14,7 @@ struct PrintPageLimits {
     int to_page = 0xFFFF;
 };
 
-// `pageCount` n: pages 0 to n - 1.
+// `pageCount` n: pages 0 to n - 1 (none for n <= 0).
 void SetPrintPageCount(PrintPageLimits* limits, int count);
 // After the preparing handler: a minimum above the maximum becomes the
 // maximum too.

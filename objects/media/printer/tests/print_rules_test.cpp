@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "objects/media/printer/print_rules.h"
 
 namespace {
@@ -41,13 +43,16 @@ TEST(PrintRules, PageRuns)
 
 TEST(PrintRules, MinimumAboveMaximumBecomesTheOnlyPage)
 {
-    PrintPageLimits limits;
-    SetPrintPageCount(&limits, 0);  // pages 0 to -1
-    FixPrintPageLimits(&limits);
-    EXPECT_EQ(limits.max_page, 0);
-    limits.from_page = limits.min_page;
-    limits.to_page = limits.max_page;
-    EXPECT_EQ(PagesVisited(limits), (std::vector<int>{0}));
+    // A count of 0 gives pages 0 to -1; so does any count below it.
+    for (int count : {0, -5, INT_MIN}) {
+        PrintPageLimits limits;
+        SetPrintPageCount(&limits, count);
+        FixPrintPageLimits(&limits);
+        EXPECT_EQ(limits.max_page, 0) << count;
+        limits.from_page = limits.min_page;
+        limits.to_page = limits.max_page;
+        EXPECT_EQ(PagesVisited(limits), (std::vector<int>{0})) << count;
+    }
 }
 
 TEST(PrintRules, DocumentNameIsTheTitleOrTheWindowTextCutTo31)
