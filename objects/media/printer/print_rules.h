@@ -37,6 +37,14 @@ std::string PrintDocumentName(const std::string& title, const std::string& windo
 // either is unknown.
 double ResolutionRatio(int screen_dpi, int device_dpi);
 
+// A picture's extent in device units: extent × ratio, truncated and held to
+// the int range (a picture may be wider than a device's int reaches).
+int ScaledExtent(int extent, double ratio);
+
+// The far edge of a rectangle a script gives as origin and extent, held to
+// the int range; the extent (edge − origin) is then always an int too.
+int RectEdge(int origin, int extent);
+
 // The one tab stop of the extent members: (tab > 0 ? tab : 32) quarter
 // average character widths.
 int TabStopWidth(int tab, int average_char_width);

@@ -71,6 +71,17 @@ TEST(PrintRules, ResolutionRatioIsNeverBelowOne)
     EXPECT_DOUBLE_EQ(ResolutionRatio(96, 0), 1.0);
 }
 
+TEST(PrintRules, RectanglesFromScriptsStayInTheIntRange)
+{
+    EXPECT_EQ(RectEdge(10, 20), 30);
+    EXPECT_EQ(RectEdge(10, -20), -10);
+    EXPECT_EQ(RectEdge(INT_MAX, 1), INT_MAX);
+    EXPECT_EQ(RectEdge(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(RectEdge(INT_MIN, INT_MAX), -1);
+    EXPECT_EQ(ScaledExtent(100, 6.25), 625);
+    EXPECT_EQ(ScaledExtent(400000000, 6.25), INT_MAX);
+}
+
 TEST(PrintRules, TabStopWidth)
 {
     EXPECT_EQ(TabStopWidth(0, 8), 64);
