@@ -15,6 +15,8 @@
 #include "objects/media/test_support/class_script.h"
 #include "player/classes/class_registration.h"
 
+namespace {
+
 // Fails the allocation of the playback window's parameter record once asked
 // to, right after the device record it belongs to, and notes whether that
 // device record is freed again.
