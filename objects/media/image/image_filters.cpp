@@ -117,6 +117,7 @@ bool convolve(ImageData& image, const int (&kernel)[3][3], float factor)
     Geometry g = geometry_of(image);
     if (g.bit_count != 24 || !addressable(image)) return false;
     size_t bytes = g.row_size * size_t(g.height);
+    if (bytes > kMaxPictureBytes) return false;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
     if (!out) return false;
     std::memcpy(out, image.bits, bytes);
