@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "objects/media/image/image_codec.h"
 #include "objects/media/image/image_filters.h"
 #include "objects/media/image/tests/picture_fixtures.h"
@@ -93,12 +95,12 @@ std::vector<Encoding> corpus()
     return all;
 }
 
-// Every file lands in a folder of its own; PNG files carry no background
-// chunk, so the reader composites on the caller's white.
+// Every file lands in a folder of this process's own, so builds tested side
+// by side do not share files.
 std::string corpus_path(const std::string& name)
 {
     static const std::string folder = [] {
-        std::string path = testing::TempDir() + "image_reference";
+        std::string path = testing::TempDir() + "image_reference_" + std::to_string(getpid());
         std::system(("mkdir -p '" + path + "'").c_str());
         return path + "/";
     }();
@@ -162,6 +164,7 @@ TEST(ImageReference, EveryEncodingDecodesAsTheReferenceDecoders)
         SCOPED_TRACE(e.file);
         std::string path = corpus_path(e.file), ours = path + ".ours.bmp";
         std::string ours_ppm = path + ".ours.ppm", reference_ppm = path + ".ref.ppm";
+        // PNG files carry no background chunk, so the reader composites on the caller's white.
         ASSERT_TRUE(run("convert rose: " + e.make + " -define png:exclude-chunk=bKGD " + e.coder + "'" + path + "'"));
         ASSERT_TRUE(decode_ours(path, ours)) << "our reader refused it";
         ASSERT_TRUE(run("convert '" + ours + "' -depth 8 ppm:'" + ours_ppm + "'"));
@@ -175,6 +178,7 @@ TEST(ImageReference, EveryEncodingDecodesAsTheReferenceDecoders)
         EXPECT_EQ(compare(mine, reference, e.tolerance), "");
         for (const std::string& made : {path, ours, ours_ppm, reference_ppm}) std::remove(made.c_str());
     }
+    std::remove(corpus_path("").c_str());  // the folder, empty again
 }
 
 }  // namespace
