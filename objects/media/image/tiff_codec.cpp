@@ -55,10 +55,10 @@ int CTiffCodec::Load(const std::string& path, void** header, void** bits, uint32
     dib->biBitCount = 24;
     // The library's RGBA reader delivers the raster bottom row first, as the
     // picture keeps it, and has already undone the flips of every
-    // orientation, taking 5 to 8 for 1 to 4 (the same first row, left to
-    // right). What it leaves is the transposition of 5 to 8: the picture's
-    // rows are the raster's columns, taken from the raster's top for 5 and 7
-    // and from its bottom for 6 and 8.
+    // orientation, treating 5 to 8 as 1 to 4. What it leaves is the
+    // transposition of 5 to 8: each picture row (from the bottom) is a raster
+    // column, for 5 and 7 from the right with its pixels from the raster's
+    // top, for 6 and 8 from the left with its pixels from the bottom.
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* out = static_cast<uint8_t*>(*bits) + size_t(y) * row_size;
         for (uint32_t x = 0; x < width; ++x) {
