@@ -157,7 +157,7 @@ int CShockwaveFlash::GetVariableTwips(const wchar_t* name)
     wchar_t* text = nullptr;
     if (!control_ || !FlashGetVariable(control_, name, &text)) return 0;
     std::wstring value = TakeText(text);
-    return int(std::wcstod(value.c_str(), nullptr)) * 20;
+    return TwipsFromMovieText(value.c_str());
 }
 
 bool CShockwaveFlash::GetSpriteBounds(PixelRect* twips)

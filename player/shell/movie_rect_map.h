@@ -20,3 +20,11 @@ enum FlashScaleMode : int {
 // without a stage size or for a scale mode the control does not have.
 bool MapMovieRectToClient(const PixelRect& twips, int stage_width, int stage_height, int client_width,
                           int client_height, int scale_mode, PixelRect* out);
+
+// A number a movie gave, in whole pixels: truncated toward zero and held to
+// the int range (NaN gives 0), since a movie may say anything.
+int PixelsFromMovieNumber(double value);
+// A coordinate a movie gave as text, in pixels (a sprite's xMin ...), as
+// twips (20 a pixel): the whole pixels of its leading number, held to the
+// int range.
+int TwipsFromMovieText(const wchar_t* text);

@@ -47,7 +47,13 @@ int set_bits(uint32_t mask, int width)
     return n;
 }
 
-uint32_t shifted(uint32_t v, int right) { return right >= 0 ? v >> right : v << -right; }
+// v moved right (or left, for a negative count); masks of odd widths can ask
+// for moves of 32 bits or more, which leave nothing of a 32-bit value.
+uint32_t shifted(uint32_t v, int right)
+{
+    if (right >= 32 || right <= -32) return 0;
+    return right >= 0 ? v >> right : v << -right;
+}
 
 // Writes one 4-bit pixel of an RLE4 picture; positions past the block are skipped.
 void put_nibble(uint8_t* block, size_t block_size, size_t row_size, int64_t x, int64_t y, uint8_t value)
@@ -192,13 +198,16 @@ int ReadBmpData(const uint8_t* data, size_t size, void** header, void** bits)
     if (width < 0 || height > INT32_MAX) return FailLoad(header, bits);
     info->biHeight = int32_t(height);
     info->biSizeImage = 0;
-    size_t row_size = DibRowSize(width, bit_count);
+    // The picture carries the full table of its bit count (or none), so the
+    // file's colour-used count no longer describes it.
+    info->biClrUsed = 0;
+    size_t row_size = 0;
 
     switch (bit_count) {
     case 1:
     case 4:
     case 8: {
-        *bits = AllocPictureRows(uint64_t(height), row_size);
+        *bits = DibAllocRows(width, height, bit_count, &row_size);
         if (!*bits) return FailLoad(header, bits);
         uint8_t* block = static_cast<uint8_t*>(*bits);
         if (info->biCompression == kDibRgb) {
@@ -223,13 +232,15 @@ int ReadBmpData(const uint8_t* data, size_t size, void** header, void** bits)
             masks[1] = 0x03E0;
             masks[2] = 0x001F;
         }
-        size_t out_row = DibRowSize(width, 24);
-        if (in.left() / (row_size ? row_size : 1) < uint64_t(height)) return FailLoad(header, bits);
-        *bits = AllocPictureRows(uint64_t(height), out_row);
+        // The file must hold every input row and the 24-bit rows must fit
+        // before the first pixel is converted.
+        uint64_t in_row = DibRowBytes(width, bit_count);
+        if (in_row && in.left() / in_row < uint64_t(height)) return FailLoad(header, bits);
+        *bits = DibAllocRows(width, height, 24, &row_size);
         if (!*bits) return FailLoad(header, bits);
         for (int64_t y = 0; y < height; ++y) {
-            const uint8_t* row = in.here() + size_t(y) * row_size;
-            uint8_t* out = static_cast<uint8_t*>(*bits) + size_t(y) * out_row;
+            const uint8_t* row = in.here() + size_t(y) * size_t(in_row);
+            uint8_t* out = static_cast<uint8_t*>(*bits) + size_t(y) * row_size;
             if (bitfields || bit_count == 16) {
                 ConvertBitfieldRow(row, out, masks[0], masks[1], masks[2], int(width), bit_count);
             } else {
@@ -239,15 +250,12 @@ int ReadBmpData(const uint8_t* data, size_t size, void** header, void** bits)
         std::memset(DibColorTable(*header), 0, 12);
         info->biBitCount = 24;
         info->biCompression = kDibRgb;
-        info->biClrUsed = 0;
-        row_size = out_row;
         break;
     }
     case 24:
         if (info->biCompression != kDibRgb) return FailLoad(header, bits);
-        *bits = AllocPictureRows(uint64_t(height), row_size);
+        *bits = DibAllocRows(width, height, 24, &row_size);
         if (!*bits || !in.read(*bits, row_size * size_t(height))) return FailLoad(header, bits);
-        info->biClrUsed = 0;
         break;
     default:
         return FailLoad(header, bits);
@@ -283,7 +291,7 @@ int CBmpCodec::Load(const std::string& path, void** header, void** bits, uint32_
 
 int CBmpCodec::Save(const std::string& path, const void* header, const void* bits, int)
 {
-    const DibHeader& info = *DibInfo(header);
+    const DibHeader info = DibHeaderForFullTable(header);
     // The colour table of the bit count, or the three masks of a bitfield picture.
     size_t colors = 4 * size_t(DibColorCount(info));
     size_t pixels = DibPixelBytes(info);
@@ -294,7 +302,7 @@ int CBmpCodec::Save(const std::string& path, const void* header, const void* bit
         file_header[2 + k] = uint8_t(total >> (8 * k));
         file_header[10 + k] = uint8_t(offset >> (8 * k));
     }
-    const void* parts[] = {file_header, header, bits};
-    size_t sizes[] = {sizeof file_header, sizeof(DibHeader) + colors, pixels};
-    return WriteWholeFile(path, parts, sizes, 3) ? 1 : 0;
+    const void* parts[] = {file_header, &info, DibColorTable(header), bits};
+    size_t sizes[] = {sizeof file_header, sizeof info, colors, pixels};
+    return WriteWholeFile(path, parts, sizes, 4) ? 1 : 0;
 }

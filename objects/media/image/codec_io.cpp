@@ -29,12 +29,6 @@ bool WriteWholeFile(const std::string& path, const void* const* parts, const siz
     return std::fclose(file) == 0 && ok;
 }
 
-void* AllocPictureRows(uint64_t rows, uint64_t row_size)
-{
-    if (row_size && rows > kMaxPictureBytes / row_size) return nullptr;
-    return std::calloc(size_t(rows * row_size) + 1, 1);
-}
-
 int FailLoad(void** header, void** bits)
 {
     std::free(*header);

@@ -1,5 +1,5 @@
 // Small helpers the codecs share: whole-file reads, little-endian fields
-// and the limit on pictures a file may ask for.
+// and the end of a failed load.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-// Pixel blocks a file asks for beyond this size count as failed allocations,
-// so a few corrupt bytes cannot claim the whole address space.
-constexpr size_t kMaxPictureBytes = size_t(256) << 20;
-
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 // Creates the file and writes the parts in order; false on any failure.
@@ -19,9 +15,6 @@ bool WriteWholeFile(const std::string& path, const void* const* parts, const siz
 
 inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// A zeroed block of rows x row size within kMaxPictureBytes, or null.
-void* AllocPictureRows(uint64_t rows, uint64_t row_size);
 
 // Frees the two blocks of a failed load and clears the outputs; answers 0.
 int FailLoad(void** header, void** bits);

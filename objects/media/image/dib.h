@@ -36,14 +36,39 @@ inline const uint8_t* DibColorTable(const void* header)
     return static_cast<const uint8_t*>(header) + sizeof(DibHeader);
 }
 
-// Bytes of one pixel row: ((width x bit count x planes + 31) / 32) x 4.
+// Pixel blocks a file, a filter or a scan asks for beyond this size count as
+// failed allocations, so a few corrupt bytes or a large zoom factor cannot
+// claim the whole address space.
+constexpr uint64_t kMaxPictureBytes = uint64_t(256) << 20;
+
+// Bytes of one pixel row: ((width x bit count x planes + 31) / 32) x 4,
+// exact in 64 bits (the fields are 32- and 16-bit, so it cannot wrap).
+uint64_t DibRowBytes(int64_t width, int bit_count, int planes = 1);
+// The same as a size of memory; 0 when the row does not fit in a size_t.
 size_t DibRowSize(int64_t width, int bit_count, int planes = 1);
 // Row size x |height|; 0 when that does not fit in memory at all.
 size_t DibPixelBytes(const DibHeader& header);
 
-// Colour-table entries of a header: 2, 16 or 256 for 1, 4 or 8 bits, 3 masks
-// for 16 or 32 bits with bitfields, else 0 (the colour-used count is not consulted).
+// A zeroed pixel block of |rows| rows of `width` pixels and its row size in
+// *row_size; null when the block would pass kMaxPictureBytes or memory runs
+// out. Every new picture's pixels come from here: the sizes are checked in
+// 64 bits, so a 32-bit size_t never wraps into a small block.
+void* DibAllocRows(int64_t width, int64_t rows, int bit_count, size_t* row_size);
+
+// Colour-table entries of a picture in memory: 2, 16 or 256 for 1, 4 or 8
+// bits, 3 masks for 16 or 32 bits with bitfields, else 0 (the colour-used
+// count is not consulted: every picture carries its full table).
 uint32_t DibColorCount(const DibHeader& header);
+
+// Colour-table entries that follow a header in a file or a packed DIB, where
+// the colour-used count says how many there are: biClrUsed when set, else
+// the bit count's full table; after a 40-byte bitfield header the three
+// masks come first.
+uint64_t DibStoredColorCount(const DibHeader& header);
+
+// The 40-byte header written in front of a picture's full table (BMP files,
+// packed DIBs): the colour-used count is 0, as the full table is there.
+DibHeader DibHeaderForFullTable(const void* header);
 
 // Table entries a bit count always has room for: 2, 16 or 256 for 1, 4, 8.
 uint32_t DibPaletteSize(int bit_count);

@@ -18,9 +18,9 @@ int render(int width, int height, uint32_t background, void** header, void** bit
     *header = nullptr;
     *bits = nullptr;
     if (width <= 0 || height <= 0) return 0;
-    size_t row_size = DibRowSize(width, 24);
+    size_t row_size = 0;
     *header = DibAllocHeader(0);
-    *bits = AllocPictureRows(uint64_t(height), row_size);
+    *bits = DibAllocRows(width, height, 24, &row_size);
     if (!*header || !*bits) return FailLoad(header, bits);
     DibHeader* info = DibInfo(*header);
     *info = DibHeader{sizeof(DibHeader), width, height, 1, 24, kDibRgb, 0, 0, 0, 0, 0};

@@ -18,9 +18,9 @@ bool GifImageToDib(const GifImage& image, const GifExtension* last_extension, co
             table.entries[control[3]] = blue | green << 8 | red << 16;
         }
     }
-    size_t row_size = DibRowSize(image.width, 8);
+    size_t row_size = 0;
     void* head = DibAllocHeader(256);
-    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(row_size * image.height + 1, 1));
+    uint8_t* pixels = static_cast<uint8_t*>(DibAllocRows(image.width, image.height, 8, &row_size));
     if (!head || !pixels) {
         std::free(head);
         std::free(pixels);

@@ -1,6 +1,7 @@
 // The Image class: a static class whose methods make picture objects
 // (load, captures) and whose picture objects save, filter and show
 // themselves.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,13 @@ bool integer_arg(const ScriptValue* args, int k, int& out)
     if (proc_arg_count(args) < k || args[k].tag != TagInteger) return false;
     out = int(int32_t(args[k].u.i));
     return true;
+}
+
+// A script's double as the filters' single-precision factor: values beyond
+// the float range become its largest, NaN stays NaN.
+float single_precision(double d)
+{
+    return d > FLT_MAX ? FLT_MAX : d < -FLT_MAX ? -FLT_MAX : float(d);
 }
 
 void make_picture(ScriptVM* vm, ScriptValue* result, bool made, void* header, void* bits)
@@ -158,7 +166,7 @@ bool filter(int member, ImageData& image, const ScriptValue* args)
     case IMG_ADJUST_BRIGHTNESS:
         if (integer_arg(args, 1, a)) return FilterAdjustBrightness(image, a);
         if (proc_arg_count(args) >= 1 && args[1].tag == TagDouble)
-            return FilterAdjustBrightness(image, float(args[1].u.d));
+            return FilterAdjustBrightness(image, single_precision(args[1].u.d));
         return false;
     case IMG_ADJUST_CONTRAST: return integer_arg(args, 1, a) && FilterAdjustContrast(image, a);
     case IMG_ADJUST_HS:

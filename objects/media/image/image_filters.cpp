@@ -1,5 +1,6 @@
 #include "objects/media/image/image_filters.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,11 +40,12 @@ void replace_header(ImageData& image, void* header)
     image.header = header;
 }
 
-// A zeroed pixel block of rows x row size, or null.
-void* alloc_rows(size_t rows, size_t row_size)
+// False for a header whose pixel rows could not be in this process's memory
+// (one from outside claiming a huge width): such a picture is left alone.
+bool addressable(const ImageData& image)
 {
-    if (row_size && rows > SIZE_MAX / row_size) return nullptr;
-    return std::calloc(rows * row_size + 1, 1);
+    const DibHeader& h = *image.info();
+    return !h.biWidth || !h.biHeight || !h.biBitCount || DibPixelBytes(h);
 }
 
 // The colour index of pixel x of a 1-, 4- or 8-bit row.
@@ -61,6 +63,7 @@ int palette_pixel(const uint8_t* row, int x, int bit_count)
 template <class Change>
 bool for_each_color(ImageData& image, Change change)
 {
+    if (!addressable(image)) return false;
     Geometry g = geometry_of(image);
     if (g.bit_count == 24) {
         for (int y = 0; y < g.height; ++y) {
@@ -90,8 +93,8 @@ template <class Source>
 bool remap(ImageData& image, int pixel_size, int new_width, int new_height, Source source)
 {
     Geometry old = geometry_of(image);
-    size_t new_row_size = DibRowSize(new_width, old.bit_count);
-    uint8_t* bits = static_cast<uint8_t*>(alloc_rows(size_t(new_height), new_row_size));
+    size_t new_row_size = 0;
+    uint8_t* bits = static_cast<uint8_t*>(DibAllocRows(new_width, new_height, old.bit_count, &new_row_size));
     if (!bits) return false;
     for (int i = 0; i < new_height; ++i) {
         uint8_t* out = bits + size_t(i) * new_row_size;
@@ -112,8 +115,9 @@ bool remap(ImageData& image, int pixel_size, int new_width, int new_height, Sour
 bool convolve(ImageData& image, const int (&kernel)[3][3], float factor)
 {
     Geometry g = geometry_of(image);
-    if (g.bit_count != 24) return false;
+    if (g.bit_count != 24 || !addressable(image)) return false;
     size_t bytes = g.row_size * size_t(g.height);
+    if (bytes > kMaxPictureBytes) return false;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
     if (!out) return false;
     std::memcpy(out, image.bits, bytes);
@@ -148,12 +152,13 @@ int gray_value(int blue, int green, int red) { return (green * 59 + red * 30 + b
 
 bool UnpackTo8Bits(ImageData& image)
 {
+    if (!addressable(image)) return false;
     Geometry g = geometry_of(image);
     if (g.bit_count >= 8) return true;
     if (g.bit_count != 1 && g.bit_count != 4) return false;
     void* header = DibAllocHeader(256);
-    size_t row_size = DibRowSize(g.width, 8);
-    uint8_t* bits = static_cast<uint8_t*>(alloc_rows(size_t(g.height), row_size));
+    size_t row_size = 0;
+    uint8_t* bits = static_cast<uint8_t*>(DibAllocRows(g.width, g.height, 8, &row_size));
     if (!header || !bits) {
         std::free(header);
         std::free(bits);
@@ -270,6 +275,7 @@ bool FilterAdjustBrightness(ImageData& image, int delta)
 
 bool FilterAdjustBrightness(ImageData& image, float factor)
 {
+    if (std::isnan(factor)) return false;  // no factor at all: the picture stays
     float scaled = factor * 128.0f;
     int c = scaled >= 2147483647.0f ? 2147483647 : scaled <= -2147483647.0f ? -2147483647 : int(scaled);
     auto apply = [c](uint8_t& v) { v = clamp_byte(int64_t(c) * v / 128); };
@@ -349,6 +355,7 @@ bool FilterAdjustHs(ImageData& image, int hue_percent, int saturation_percent)
 
 bool FilterInvert(ImageData& image)
 {
+    if (!addressable(image)) return false;
     Geometry g = geometry_of(image);
     if (g.bit_count == 24) {
         for (int y = 0; y < g.height; ++y) {
@@ -385,7 +392,7 @@ bool FilterSharpen(ImageData& image)
 bool FilterEmboss(ImageData& image, int strength)
 {
     Geometry g = geometry_of(image);
-    if (g.bit_count != 24) return false;
+    if (g.bit_count != 24 || !addressable(image)) return false;
     for (int y = 0; y < g.height; ++y) {
         uint8_t* p = row_at(image, g, y);
         for (int x = 0; x + 1 < g.width; ++x) {
@@ -401,12 +408,13 @@ bool FilterEmboss(ImageData& image, int strength)
 
 bool FilterTo24Bits(ImageData& image)
 {
+    if (!addressable(image)) return false;
     Geometry g = geometry_of(image);
     if (g.bit_count == 24) return true;
     if (!DibPaletteSize(g.bit_count)) return false;
     void* header = DibAllocHeader(0);
-    size_t row_size = DibRowSize(g.width, 24);
-    uint8_t* bits = static_cast<uint8_t*>(alloc_rows(size_t(g.height), row_size));
+    size_t row_size = 0;
+    uint8_t* bits = static_cast<uint8_t*>(DibAllocRows(g.width, g.height, 24, &row_size));
     if (!header || !bits) {
         std::free(header);
         std::free(bits);

@@ -1,6 +1,7 @@
 // Filters that change a picture in place. Each answers true when done and
-// false when the picture's bit count is not one it handles or memory runs
-// out; the picture always stays valid (its blocks agree with its header).
+// false when the picture's bit count is not one it handles, its rows could
+// not be in memory, the new picture would pass kMaxPictureBytes or memory
+// runs out; the picture always stays valid (its blocks agree with its header).
 #pragma once
 
 #include "objects/media/image/image_data.h"
@@ -15,7 +16,7 @@ bool FilterRotate270(ImageData& image);
 bool FilterZoom(ImageData& image, int new_width, int new_height);
 bool FilterAdjustRgb(ImageData& image, int red, int green, int blue);
 bool FilterAdjustBrightness(ImageData& image, int delta);
-bool FilterAdjustBrightness(ImageData& image, float factor);
+bool FilterAdjustBrightness(ImageData& image, float factor);  // false for NaN
 bool FilterAdjustContrast(ImageData& image, int percent);
 bool FilterAdjustHs(ImageData& image, int hue_percent, int saturation_percent);
 bool FilterInvert(ImageData& image);

@@ -76,9 +76,9 @@ int CJpegCodec::Load(const std::string& path, void** header, void** bits, uint32
     int components = info.output_components;
     uint32_t width = info.output_width, height = info.output_height;
     int bit_count = gray ? 8 : 24;
-    size_t row_size = DibRowSize(width, bit_count);
+    size_t row_size = 0;
     *header = DibAllocHeader(gray ? 256 : 0);
-    *bits = AllocPictureRows(height, row_size);
+    *bits = DibAllocRows(width, height, bit_count, &row_size);
     line = static_cast<JSAMPLE*>(std::malloc(size_t(components) * width + 1));
     if (!*header || !*bits || !line || (!gray && components != 3 && components != 4)) {
         jpeg_destroy_decompress(&info);

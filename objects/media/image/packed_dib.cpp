@@ -26,7 +26,7 @@ size_t PackedDibSize(const DibHeader& header)
 {
     uint64_t pixels = DibPixelBytes(header);
     if (!pixels && header.biWidth && header.biHeight && header.biBitCount) return 0;
-    uint64_t total = uint64_t(header.biSize) + 4 * uint64_t(DibColorCount(header)) + pixels;
+    uint64_t total = uint64_t(header.biSize) + 4 * DibStoredColorCount(header) + pixels;
     return total > SIZE_MAX ? 0 : size_t(total);
 }
 
@@ -44,11 +44,11 @@ bool DibFromPackedBytes(const uint8_t* data, size_t size, void** header, void** 
     size_t image = PackedDibSize(info);
     if (!image || image > size) image = size;
     std::vector<uint8_t> file(kFileHeaderSize + image);
-    uint64_t offset = kFileHeaderSize + uint64_t(info.biSize) + 4 * uint64_t(DibColorCount(info));
+    uint64_t offset = kFileHeaderSize + uint64_t(info.biSize) + 4 * DibStoredColorCount(info);
     put16(&file[0], 0x4D42);
     put32(&file[2], uint32_t(file.size()));
     put32(&file[6], 0);
-    put32(&file[10], uint32_t(offset));
+    put32(&file[10], offset > UINT32_MAX ? 0 : uint32_t(offset));
     std::memcpy(&file[kFileHeaderSize], data, image);
     return ReadBmpData(file.data(), file.size(), header, bits) != 0;
 }
@@ -61,9 +61,9 @@ size_t PictureToPackedSize(const void* header)
 
 void PictureToPacked(const void* header, const void* bits, uint8_t* out)
 {
-    const DibHeader* info = DibInfo(header);
-    size_t table = sizeof(DibHeader) + 4 * size_t(DibColorCount(*info));
-    std::memcpy(out, header, table);
-    DibInfo(out)->biSize = sizeof(DibHeader);
-    std::memcpy(out + table, bits, DibPixelBytes(*info));
+    const DibHeader info = DibHeaderForFullTable(header);
+    size_t table = 4 * size_t(DibColorCount(info));
+    std::memcpy(out, &info, sizeof info);
+    std::memcpy(out + sizeof info, DibColorTable(header), table);
+    std::memcpy(out + sizeof info + table, bits, DibPixelBytes(info));
 }

@@ -88,8 +88,11 @@ bool QueryBitmapHeader(HDC screen, HBITMAP bitmap, BitmapInfoBuffer* info)
 {
     std::memset(info, 0, sizeof *info);
     info->header.biSize = sizeof info->header;
-    return GetDIBits(screen, bitmap, 0, 0, nullptr, reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS) != 0 &&
-           info->header.biWidth > 0 && info->header.biHeight != 0;
+    bool known = GetDIBits(screen, bitmap, 0, 0, nullptr, reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS) != 0 &&
+                 info->header.biWidth > 0 && info->header.biHeight != 0;
+    // Pictures carry the full table of their bit count.
+    info->header.biClrUsed = 0;
+    return known;
 }
 
 DibHeader AsDibHeader(const BITMAPINFOHEADER& header)

@@ -1,5 +1,6 @@
 #include "objects/media/image/png_codec.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include "objects/media/image/dib.h"
 
 namespace {
+
+constexpr double kScreenGamma = 2.2;
+// The library's own measure of a gamma correction too small to matter.
+constexpr double kGammaThreshold = 0.05;
 
 void say_nothing(png_structp, png_const_charp) {}
 
@@ -72,20 +77,25 @@ int CPngCodec::Load(const std::string& path, void** header, void** bits, uint32_
         color.blue = png_uint_16(background >> 16);
         png_set_background(read_, &color, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
     }
+    // A file gamma that the screen's undoes (the 1/2.2 of sRGB files) asks for
+    // no correction, and the file's values are composited as they are, as
+    // other readers do; the library would otherwise composite in linear light.
     double file_gamma;
-    if (png_get_gAMA(read_, read_info_, &file_gamma)) png_set_gamma(read_, 2.2, file_gamma);
+    if (png_get_gAMA(read_, read_info_, &file_gamma)) {
+        if (std::fabs(file_gamma * kScreenGamma - 1.0) >= kGammaThreshold) png_set_gamma(read_, kScreenGamma, file_gamma);
+        else png_set_gamma(read_, 1.0, 1.0);
+    }
     png_set_interlace_handling(read_);
 
     png_read_update_info(read_, read_info_);
     png_get_IHDR(read_, read_info_, &width, &height, &depth, &color_type, nullptr, nullptr, nullptr);
-    size_t row_bytes = png_get_rowbytes(read_, read_info_);
     int channels = png_get_channels(read_, read_info_);
-    size_t row_size = (row_bytes + 3) & ~size_t(3);
+    size_t row_size = 0;  // the library's row bytes, padded to 4
 
     *header = DibAllocHeader(0);
-    *bits = AllocPictureRows(height, row_size);
+    *bits = DibAllocRows(width, height, channels * 8, &row_size);
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (size_t(height) + 1)));
-    if (!*header || !*bits || !rows || width > INT32_MAX) {
+    if (!*header || !*bits || !rows || width > INT32_MAX || png_get_rowbytes(read_, read_info_) > row_size) {
         std::free(rows);
         std::fclose(file);
         return FailLoad(header, bits);
@@ -156,8 +166,8 @@ int CPngCodec::Save(const std::string& path, const void* header, const void* bit
     const uint8_t* source = static_cast<const uint8_t*>(bits);
     if (!indexed && bit_count != 24) {
         // 16- and 32-bit pictures are written as 24-bit rows.
-        size_t out_row = DibRowSize(width, 24);
-        converted = static_cast<uint8_t*>(AllocPictureRows(height, out_row));
+        size_t out_row = 0;
+        converted = static_cast<uint8_t*>(DibAllocRows(width, height, 24, &out_row));
         if (!converted) png_longjmp(write_, 1);
         for (uint32_t y = 0; y < height; ++y)
             if (!PictureRowToBgr(header, bits, int(y), converted + size_t(y) * out_row)) png_longjmp(write_, 1);

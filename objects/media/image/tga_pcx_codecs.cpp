@@ -61,8 +61,8 @@ int ReadTgaData(const uint8_t* data, size_t size, void** header, void** bits)
 
     int bit_count = depth == 8 ? 8 : 24;
     *header = new_header(width, height, bit_count);
-    size_t row_size = DibRowSize(width, bit_count);
-    *bits = AllocPictureRows(uint64_t(height), row_size);
+    size_t row_size = 0;
+    *bits = DibAllocRows(width, height, bit_count, &row_size);
     if (!*header || !*bits) return FailLoad(header, bits);
     uint8_t* table = DibColorTable(*header);
     size_t entry_bytes = size_t(map_entry_bits + 7) / 8;
@@ -167,8 +167,8 @@ int ReadPcxData(const uint8_t* data, size_t size, void** header, void** bits)
     if (width <= 0 || height <= 0) return 0;
 
     *header = new_header(width, height, bit_count);
-    size_t row_size = DibRowSize(width, bit_count);
-    *bits = AllocPictureRows(uint64_t(height), row_size);
+    size_t row_size = 0;
+    *bits = DibAllocRows(width, height, bit_count, &row_size);
     if (!*header || !*bits) return FailLoad(header, bits);
     uint8_t* table = DibColorTable(*header);
     if (bit_count == 8) {

@@ -37,10 +37,10 @@ int CTiffCodec::Load(const std::string& path, void** header, void** bits, uint32
     bool turned = orientation >= 5 && orientation <= 8;
     uint32_t width = orientation >= 1 && orientation <= 8 ? (turned ? h : w) : 0;
     uint32_t height = orientation >= 1 && orientation <= 8 ? (turned ? w : h) : 0;
-    size_t row_size = DibRowSize(width, 24);
-    uint32_t* raster = static_cast<uint32_t*>(AllocPictureRows(h, uint64_t(w) * 4));
+    size_t row_size = 0, raster_row = 0;
+    uint32_t* raster = static_cast<uint32_t*>(DibAllocRows(w, h, 32, &raster_row));
     *header = DibAllocHeader(0);
-    *bits = AllocPictureRows(height, row_size);
+    *bits = DibAllocRows(width, height, 24, &row_size);
     if (!raster || !*header || !*bits || width > INT32_MAX || height > INT32_MAX ||
         !TIFFReadRGBAImage(tiff, w, h, raster, 1)) {
         std::free(raster);
@@ -53,20 +53,18 @@ int CTiffCodec::Load(const std::string& path, void** header, void** bits, uint32
     dib->biHeight = int32_t(height);
     dib->biPlanes = 1;
     dib->biBitCount = 24;
+    // The library's RGBA reader delivers the raster bottom row first, as the
+    // picture keeps it, and has already undone the flips of every
+    // orientation, treating 5 to 8 as 1 to 4. What it leaves is the
+    // transposition of 5 to 8: each picture row (from the bottom) is a raster
+    // column, for 5 and 7 from the right with its pixels from the raster's
+    // top, for 6 and 8 from the left with its pixels from the bottom.
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* out = static_cast<uint8_t*>(*bits) + size_t(y) * row_size;
         for (uint32_t x = 0; x < width; ++x) {
-            uint32_t r = 0, c = 0;
-            switch (orientation) {
-            case 1: r = y, c = x; break;
-            case 2: r = y, c = w - 1 - x; break;
-            case 3: r = h - 1 - y, c = w - 1 - x; break;
-            case 4: r = h - 1 - y, c = x; break;
-            case 5: r = x, c = y; break;
-            case 6: r = x, c = w - 1 - y; break;
-            case 7: r = h - 1 - x, c = w - 1 - y; break;
-            case 8: r = h - 1 - x, c = y; break;
-            }
+            uint32_t r = y, c = x;
+            if (orientation == 5 || orientation == 7) r = h - 1 - x, c = w - 1 - y;
+            else if (orientation == 6 || orientation == 8) r = x, c = y;
             uint32_t v = raster[size_t(r) * w + c];
             out[3 * x] = uint8_t(v >> 16);
             out[3 * x + 1] = uint8_t(v >> 8);

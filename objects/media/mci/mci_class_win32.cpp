@@ -3,6 +3,7 @@
 // `error` and `errorMsg`.
 #include "objects/media/mci/mci_class.h"
 
+#include <memory>
 #include <new>
 
 #include "engine/corelib/class_support.h"
@@ -37,18 +38,19 @@ const char* const kMemberNames[M_COUNT] = {
 // The class data: the member atoms, then the counter of made aliases.
 uint32_t& alias_counter(ClassDescriptor* cls) { return static_cast<uint32_t*>(cls->class_data)[M_COUNT]; }
 
+// The object owns its record from the moment it is bound; a failing
+// allocation before that frees the record, one after it leaves the record
+// to the object's delete.
 void new_mci_object(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* result)
 {
-    MciDeviceData* device = nullptr;
+    std::unique_ptr<MciDeviceData> made;
+    with_native_memory(vm, [&] { made = std::make_unique<MciDeviceData>(); });
+    made->on_notify = value_undefined();
+    class_bind(vm, result, cls, made.get());
+    MciDeviceData* device = made.release();
     PlaybackWindowParam* param = nullptr;
-    with_native_memory(vm, [&] {
-        device = new MciDeviceData();
-        param = new PlaybackWindowParam{vm, &device->on_notify, value_undefined()};
-    });
-    device->on_notify = value_undefined();
+    with_native_memory(vm, [&] { param = new PlaybackWindowParam{vm, &device->on_notify, *result}; });
     device->window = MciCreatePlaybackWindow(param);  // takes the parameter record
-    class_bind(vm, result, cls, device);
-    if (device->window) param->object = *result;
 }
 
 void MCI_new(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, ScriptValue* result) { new_mci_object(vm, cls, result); }

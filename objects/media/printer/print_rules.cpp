@@ -1,11 +1,14 @@
 #include "objects/media/printer/print_rules.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 void SetPrintPageCount(PrintPageLimits* limits, int count)
 {
     limits->min_page = 0;
-    limits->max_page = count - 1;
+    // No pages at all ends below the minimum, whatever the count.
+    limits->max_page = count > 0 ? count - 1 : -1;
 }
 
 void FixPrintPageLimits(PrintPageLimits* limits)
@@ -35,6 +38,18 @@ double ResolutionRatio(int screen_dpi, int device_dpi)
     if (screen_dpi <= 0 || device_dpi <= 0) return 1.0;
     int larger = std::max(screen_dpi, device_dpi), smaller = std::min(screen_dpi, device_dpi);
     return (double)larger / smaller;
+}
+
+int ScaledExtent(int extent, double ratio)
+{
+    double scaled = extent * ratio;
+    return scaled >= INT_MAX ? INT_MAX : scaled <= INT_MIN ? INT_MIN : int(scaled);
+}
+
+int RectEdge(int origin, int extent)
+{
+    int64_t edge = int64_t(origin) + extent;
+    return edge > INT_MAX ? INT_MAX : edge < INT_MIN ? INT_MIN : int(edge);
 }
 
 int TabStopWidth(int tab, int average_char_width) { return (tab > 0 ? tab : 32) * average_char_width / 4; }

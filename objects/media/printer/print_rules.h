@@ -14,7 +14,7 @@ struct PrintPageLimits {
     int to_page = 0xFFFF;
 };
 
-// `pageCount` n: pages 0 to n - 1.
+// `pageCount` n: pages 0 to n - 1 (none for n <= 0).
 void SetPrintPageCount(PrintPageLimits* limits, int count);
 // After the preparing handler: a minimum above the maximum becomes the
 // maximum too.
@@ -36,6 +36,14 @@ std::string PrintDocumentName(const std::string& title, const std::string& windo
 // The larger resolution divided by the smaller (never below 1); 1 when
 // either is unknown.
 double ResolutionRatio(int screen_dpi, int device_dpi);
+
+// A picture's extent in device units: extent × ratio, truncated and held to
+// the int range (a picture may be wider than a device's int reaches).
+int ScaledExtent(int extent, double ratio);
+
+// The far edge of a rectangle a script gives as origin and extent, held to
+// the int range; the extent (edge − origin) is then always an int too.
+int RectEdge(int origin, int extent);
 
 // The one tab stop of the extent members: (tab > 0 ? tab : 32) quarter
 // average character widths.

@@ -259,7 +259,7 @@ int Printer_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_
 RECT rect_of(ScriptVM* vm, const ScriptValue* args, int first)
 {
     int x = int_of(vm, args[first]), y = int_of(vm, args[first + 1]);
-    return RECT{x, y, x + int_of(vm, args[first + 2]), y + int_of(vm, args[first + 3])};
+    return RECT{x, y, RectEdge(x, int_of(vm, args[first + 2])), RectEdge(y, int_of(vm, args[first + 3]))};
 }
 
 void print_image(ScriptVM* vm, HDC dc, const ScriptValue* args)
@@ -407,7 +407,7 @@ int Printer_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t 
         double rx, ry;
         resolution_ratios(dc, &rx, &ry);
         const DibHeader* info = DibInfo(header);
-        set_extent(vm, result, (int)(info->biWidth * rx), (int)(std::abs(info->biHeight) * ry));
+        set_extent(vm, result, ScaledExtent(info->biWidth, rx), ScaledExtent(std::abs(info->biHeight), ry));
         return 1;
     }
     if (!draw) return 1;

@@ -75,7 +75,12 @@ BOOL CALLBACK PrintingStatus::AbortProc(HDC, int)
 {
     MSG msg;
     while (!g_user_abort && PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) return FALSE;
+        if (!GetMessageA(&msg, nullptr, 0, 0)) {
+            // The application is quitting: the job stops, and the quit goes
+            // back in the queue for the main message loop to see.
+            PostQuitMessage(int(msg.wParam));
+            return FALSE;
+        }
         if (!g_status_window || !IsDialogMessageA(g_status_window, &msg)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);

@@ -1,6 +1,7 @@
 #include "objects/media/printer/wrapped_text.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -122,13 +123,16 @@ TextExtent WrappedTextExtent(TextCanvas& canvas, const std::string& text, int wi
                              TextExtent unwrapped)
 {
     if (unwrapped.width <= width || width <= 0) return unwrapped;
-    int growth = (int)((double)unwrapped.width / width * unwrapped.height * 2);
-    growth = std::max(growth, 1);
+    // The first guess: twice the lines the text would need unwrapped. A very
+    // long text in a narrow column guesses past the int range; the height
+    // then stops at its largest.
+    double guess = (double)unwrapped.width / width * unwrapped.height * 2;
+    int growth = guess >= INT_MAX ? INT_MAX : std::max((int)guess, 1);
     int limit = 0;
     for (;;) {
-        limit += growth;
+        limit = limit > INT_MAX - growth ? INT_MAX : limit + growth;
         TextRect rect = {0, 0, width, limit};
-        if (DrawWrappedText(canvas, text, true, tab, &rect, 0, text.size(), true) >= text.size())
+        if (DrawWrappedText(canvas, text, true, tab, &rect, 0, text.size(), true) >= text.size() || limit == INT_MAX)
             return TextExtent{width, rect.bottom};
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "movie_rect_map.h"
 
 namespace {
@@ -46,6 +48,26 @@ TEST(MovieRectMap, NoStageSizeOrUnknownModeMapsNothing)
     EXPECT_FALSE(MapMovieRectToClient({0, 0, 20, 20}, 0, 100, 200, 200, 0, &out));
     EXPECT_FALSE(MapMovieRectToClient({0, 0, 20, 20}, 100, 0, 200, 200, 0, &out));
     EXPECT_FALSE(MapMovieRectToClient({0, 0, 20, 20}, 100, 100, 200, 200, 7, &out));
+}
+
+// A movie's numbers are whatever the movie says: a sprite far outside a tiny
+// stage, or a coordinate text of 1e300, ends at the edge of the int range.
+TEST(MovieRectMap, NumbersFromTheMovieAreHeldToTheIntRange)
+{
+    PixelRect out;
+    ASSERT_TRUE(MapMovieRectToClient({-2000000000, 0, 2000000000, 20}, 1, 1, 4000, 4000, kScaleExactFit, &out));
+    EXPECT_EQ(out.left, INT_MIN);
+    EXPECT_EQ(out.right, INT_MAX);
+    EXPECT_EQ(out.bottom, 4000);
+    ASSERT_TRUE(MapMovieRectToClient({0, 0, 20, 20}, 2000000000, 1, 100, 100, kScaleNoBorder, &out));
+    EXPECT_EQ(out.left, -(INT_MAX - 100) / 2);  // the stage shown as wide as can be, centred
+
+    struct Text {
+        const wchar_t* text;
+        int twips;
+    } texts[] = {{L"12.7", 240}, {L"-3.5", -60}, {L"1e300", INT_MAX}, {L"-1e300", INT_MIN},
+                 {L"nan", 0},    {L"inf", INT_MAX}, {L"", 0},       {L"107374183", INT_MAX}};
+    for (const Text& t : texts) EXPECT_EQ(TwipsFromMovieText(t.text), t.twips) << t.twips;
 }
 
 }  // namespace

@@ -172,6 +172,12 @@ TEST(ImageCodecs, BmpReadsDeepTopDownAndCompressedForms)
         cases.push_back({"32-bit top-down", bmp_file(v), 1, 2, 24, {G, R}});
     }
     {
+        // 32-bit masks of all ones: moves of 32 bits or more leave nothing, 1 x 1.
+        std::vector<uint8_t> v = info_header(1, 1, 32, kDibBitfields);
+        for (int k = 0; k < 4; ++k) put32(v, k < 3 ? 0xFFFFFFFF : 0x80402010);
+        cases.push_back({"32-bit masks of 32 bits", bmp_file(v), 1, 1, 24, {0x000080}});
+    }
+    {
         // RLE8, 4 x 2: a run of 3, an absolute run of 3 on the second row.
         std::vector<uint8_t> v = info_header(4, 2, 8, 1, 3);
         for (uint32_t c : {K, R, G}) put32(v, c);
@@ -237,6 +243,35 @@ TEST(ImageCodecs, BrokenBmpFilesFailCleanly)
     rle.push_back(0);
     rle.push_back(5);  // an absolute run of 5 with no bytes behind it
     EXPECT_FALSE(ReadBmpData(rle.data(), rle.size(), &header, &bits));
+}
+
+// Rows wider than a 32-bit size_t can hold: the program we ship must refuse
+// them before it allocates or converts anything (a 64-bit build refuses them
+// by the picture size limit alone).
+TEST(ImageCodecs, BmpRowsTooWideForMemoryFailBeforeAnyPixel)
+{
+    struct Case {
+        const char* name;
+        uint16_t bit_count;
+        uint32_t compression;
+    } cases[] = {{"24-bit", 24, kDibRgb}, {"32-bit", 32, kDibRgb}, {"32-bit bitfields", 32, kDibBitfields},
+                 {"16-bit bitfields", 16, kDibBitfields}, {"8-bit", 8, kDibRgb}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> v = info_header(0x7FFFFFFF, 2, c.bit_count, c.compression);
+        if (c.compression == kDibBitfields)
+            for (uint32_t mask : {c.bit_count == 16 ? 0xF800u : 0xFF0000u, c.bit_count == 16 ? 0x07E0u : 0xFF00u,
+                                  c.bit_count == 16 ? 0x001Fu : 0xFFu})
+                put32(v, mask);
+        if (c.bit_count == 8) v.insert(v.end(), 1024, 0);
+        v.insert(v.end(), 4096, 0x5A);  // far fewer pixel bytes than the header claims
+        std::vector<uint8_t> file = bmp_file(v);
+        void* header = &v;
+        void* bits = &v;
+        EXPECT_FALSE(ReadBmpData(file.data(), file.size(), &header, &bits));
+        EXPECT_EQ(header, nullptr);
+        EXPECT_EQ(bits, nullptr);
+    }
 }
 
 TEST(ImageCodecs, JpegColourGrayAndCmyk)

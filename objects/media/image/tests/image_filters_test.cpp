@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "objects/media/image/tests/picture_fixtures.h"
 
 namespace {
@@ -213,4 +215,66 @@ TEST(ImageFilters, UnhandledBitCountsLeaveThePictureAlone)
     EXPECT_TRUE(FilterMirror(picture.data));  // other bit counts: unchanged, done
     EXPECT_EQ(static_cast<uint8_t*>(picture.data.bits)[0], 0x1F);
     EXPECT_EQ(picture.width(), 2);
+}
+
+// What a filter would make is capped like what a file may ask for, and a
+// factor that is no number at all changes nothing.
+TEST(ImageFilters, RefusedResultsLeaveThePictureAsItWas)
+{
+    const std::vector<uint32_t> source{R, G, B, W, K, R};
+    struct Case {
+        const char* name;
+        bool (*apply)(ImageData&);
+    } cases[] = {
+        {"zoom past the picture limit", [](ImageData& d) { return FilterZoom(d, 20000, 20000); }},
+        {"brightness by NaN", [](ImageData& d) { return FilterAdjustBrightness(d, std::nanf("")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPicture picture;
+        make_rgb(picture, 3, 2, source);
+        EXPECT_FALSE(c.apply(picture.data));
+        ASSERT_EQ(picture.width(), 3);
+        ASSERT_EQ(picture.height(), 2);
+        EXPECT_EQ(pixels_of(picture), source);
+    }
+}
+
+// A header from outside whose rows could not be in a 32-bit process's memory
+// (its row size does not fit in a size_t) is left alone by every filter.
+TEST(ImageFilters, RowsTooWideForMemoryAreLeftAlone)
+{
+    if (sizeof(size_t) > 4) GTEST_SKIP() << "every row fits in a 64-bit size_t";
+    struct Case {
+        const char* name;
+        bool (*apply)(ImageData&);
+    } cases[] = {
+        {"mirror", FilterMirror},
+        {"flip", FilterFlip},
+        {"rotate90", FilterRotate90},
+        {"rotate270", FilterRotate270},
+        {"zoom", [](ImageData& d) { return FilterZoom(d, 2, 2); }},
+        {"adjustRGB", [](ImageData& d) { return FilterAdjustRgb(d, 1, 1, 1); }},
+        {"adjustBrightness", [](ImageData& d) { return FilterAdjustBrightness(d, 5); }},
+        {"adjustContrast", [](ImageData& d) { return FilterAdjustContrast(d, 50); }},
+        {"adjustHS", [](ImageData& d) { return FilterAdjustHs(d, 50, 50); }},
+        {"invert", FilterInvert},
+        {"blur", FilterBlur},
+        {"emboss", [](ImageData& d) { return FilterEmboss(d, 2); }},
+        {"to24Bits", FilterTo24Bits},
+        {"toGray", FilterToGray},
+        {"crop", [](ImageData& d) { return FilterCrop(d, 0, 0, 2, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPicture picture;
+        make_rgb(picture, 3, 3, std::vector<uint32_t>(9, 0x123456));
+        picture.data.info()->biWidth = 0x7FFFFFFF;  // 6 GiB a row
+        const void* bits = picture.data.bits;
+        EXPECT_FALSE(c.apply(picture.data));
+        EXPECT_EQ(picture.data.bits, bits);
+        EXPECT_EQ(picture.width(), 0x7FFFFFFF);
+        EXPECT_EQ(picture.info().biBitCount, 24);
+        EXPECT_EQ(static_cast<const uint8_t*>(bits)[0], 0x56);
+    }
 }

@@ -85,4 +85,44 @@ TEST(PackedDib, BlocksThatClaimMoreThanTheyHoldAreNeverOverread)
     }
 }
 
+// An 8-bit picture of 40 x 40 whose table holds 16 colours, as scanners and
+// other programs put it on the clipboard: the pixels right after the 16
+// entries the header counts.
+TEST(PackedDib, ShortColourTablesAreHonouredBothWays)
+{
+    const int kSide = 40, kColours = 16;
+    auto pixel = [](int x, int y) { return uint8_t((x + 3 * y) % kColours); };
+    std::vector<uint8_t> packed(40 + 4 * kColours + kSide * kSide);
+    DibHeader info{40, kSide, kSide, 1, 8, kDibRgb, 0, 0, 0, kColours, 0};
+    std::memcpy(packed.data(), &info, sizeof info);
+    for (int i = 0; i < kColours; ++i) {
+        packed[40 + 4 * i] = uint8_t(16 * i);   // blue
+        packed[40 + 4 * i + 2] = uint8_t(255 - i);  // red
+    }
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) packed[40 + 4 * kColours + y * kSide + x] = pixel(x, y);
+    EXPECT_EQ(packed.size(), PackedDibSize(info));
+
+    void *header, *bits;
+    ASSERT_TRUE(DibFromPackedBytes(packed.data(), packed.size(), &header, &bits));
+    EXPECT_EQ(0, std::memcmp(DibColorTable(header), packed.data() + 40, 4 * kColours));
+    EXPECT_EQ(0, std::memcmp(bits, packed.data() + 40 + 4 * kColours, kSide * kSide));
+
+    // Packed again, it says how many entries it carries and the pixels
+    // follow exactly those, wherever a reader takes the count from.
+    for (uint32_t used : {0u, uint32_t(kColours)}) {
+        DibInfo(header)->biClrUsed = used;
+        std::vector<uint8_t> out(PictureToPackedSize(header));
+        PictureToPacked(header, bits, out.data());
+        const DibHeader* written = DibInfo(out.data());
+        uint32_t entries = written->biClrUsed ? written->biClrUsed : 256;
+        ASSERT_EQ(out.size(), 40 + 4 * entries + kSide * kSide) << used;
+        EXPECT_EQ(out.size(), PackedDibSize(*written)) << used;
+        EXPECT_EQ(0, std::memcmp(out.data() + 40, packed.data() + 40, 4 * kColours)) << used;
+        EXPECT_EQ(0, std::memcmp(out.data() + 40 + 4 * entries, bits, kSide * kSide)) << used;
+    }
+    std::free(header);
+    std::free(bits);
+}
+
 }  // namespace

@@ -6,12 +6,50 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "objects/media/mci/mci_device_win32.h"
 #include "objects/media/test_support/class_script.h"
 #include "player/classes/class_registration.h"
+
+namespace {
+
+// Fails the allocation of the playback window's parameter record once asked
+// to, right after the device record it belongs to, and notes whether that
+// device record is freed again.
+struct AllocationProbe {
+    enum { kOff, kWaitForDevice, kFailParameter } state = kOff;
+    void* device = nullptr;
+    bool device_freed = false;
+} g_probe;
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_probe.state == AllocationProbe::kFailParameter && size == sizeof(PlaybackWindowParam)) {
+        g_probe.state = AllocationProbe::kOff;
+        throw std::bad_alloc();
+    }
+    void* block = std::malloc(size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    if (g_probe.state == AllocationProbe::kWaitForDevice && size == sizeof(MciDeviceData)) {
+        g_probe.device = block;
+        g_probe.state = AllocationProbe::kFailParameter;
+    }
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block && block == g_probe.device) g_probe.device_freed = true;
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 
 namespace {
 
@@ -120,6 +158,18 @@ TEST_F(MciPlaybackWindow, ACollectedObjectTakesItsWindowAndDeviceAlong)
     char answer[128] = "";
     // The device was closed, so the alias is free again.
     EXPECT_NE(0u, mciSendStringA("status gone mode", answer, sizeof answer, nullptr));
+}
+
+TEST_F(MciPlaybackWindow, AFailedAllocationLeavesNoDeviceRecordBehind)
+{
+    {
+        ClassScript script(player_class_registrars());
+        g_probe.state = AllocationProbe::kWaitForDevice;
+        script.run("var m = new MCI(); 0");
+        g_probe.state = AllocationProbe::kOff;
+    }  // the interpreter goes, and with it every object it made
+    ASSERT_TRUE(g_probe.device);
+    EXPECT_TRUE(g_probe.device_freed);
 }
 
 }  // namespace

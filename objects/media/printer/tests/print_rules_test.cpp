@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "objects/media/printer/print_rules.h"
 
 namespace {
@@ -41,13 +43,16 @@ TEST(PrintRules, PageRuns)
 
 TEST(PrintRules, MinimumAboveMaximumBecomesTheOnlyPage)
 {
-    PrintPageLimits limits;
-    SetPrintPageCount(&limits, 0);  // pages 0 to -1
-    FixPrintPageLimits(&limits);
-    EXPECT_EQ(limits.max_page, 0);
-    limits.from_page = limits.min_page;
-    limits.to_page = limits.max_page;
-    EXPECT_EQ(PagesVisited(limits), (std::vector<int>{0}));
+    // A count of 0 gives pages 0 to -1; so does any count below it.
+    for (int count : {0, -5, INT_MIN}) {
+        PrintPageLimits limits;
+        SetPrintPageCount(&limits, count);
+        FixPrintPageLimits(&limits);
+        EXPECT_EQ(limits.max_page, 0) << count;
+        limits.from_page = limits.min_page;
+        limits.to_page = limits.max_page;
+        EXPECT_EQ(PagesVisited(limits), (std::vector<int>{0})) << count;
+    }
 }
 
 TEST(PrintRules, DocumentNameIsTheTitleOrTheWindowTextCutTo31)
@@ -64,6 +69,17 @@ TEST(PrintRules, ResolutionRatioIsNeverBelowOne)
     EXPECT_DOUBLE_EQ(ResolutionRatio(600, 96), 6.25);
     EXPECT_DOUBLE_EQ(ResolutionRatio(96, 96), 1.0);
     EXPECT_DOUBLE_EQ(ResolutionRatio(96, 0), 1.0);
+}
+
+TEST(PrintRules, RectanglesFromScriptsStayInTheIntRange)
+{
+    EXPECT_EQ(RectEdge(10, 20), 30);
+    EXPECT_EQ(RectEdge(10, -20), -10);
+    EXPECT_EQ(RectEdge(INT_MAX, 1), INT_MAX);
+    EXPECT_EQ(RectEdge(INT_MIN, -1), INT_MIN);
+    EXPECT_EQ(RectEdge(INT_MIN, INT_MAX), -1);
+    EXPECT_EQ(ScaledExtent(100, 6.25), 625);
+    EXPECT_EQ(ScaledExtent(400000000, 6.25), INT_MAX);
 }
 
 TEST(PrintRules, TabStopWidth)

@@ -32,6 +32,7 @@ public:
     PrintPageLimits offered{-1, -1, -1, -1};
     bool status_visible = false;
     bool cancel_in_status = false;  // presses the status window's Cancel when a page starts
+    bool quit_in_page = false;      // the application is told to quit while a page prints
     std::vector<std::vector<uint32_t>> pages;  // each printed page's pixels, top row first
     int width = 0, height = 0;
 
@@ -90,6 +91,7 @@ public:
         HWND status = FindWindowA("QvPrintingStatus", nullptr);
         status_visible = status && IsWindowVisible(status);
         if (cancel_in_status && status) PostMessageA(status, WM_COMMAND, IDCANCEL, 0);
+        if (quit_in_page) PostQuitMessage(7);
         return 1;
     }
     int EndPage(HDC) override
@@ -310,6 +312,25 @@ TEST(PrinterJob, CancellingInTheStatusWindowAbortsTheDocument)
               "begin,new 0,new 0,print 0,end");
     EXPECT_EQ(device.calls,
               (std::vector<std::string>{"dialog", "StartDoc", "StartPage", "EndPage", "AbortDoc"}));
+}
+
+// A quit that arrives while the job keeps messages flowing stops the job and
+// stays in the queue, so the application's own loop still ends.
+TEST(PrinterJob, AQuitDuringTheJobAbortsItAndStaysInTheQueue)
+{
+    TestPrinter device;
+    SetPrintDevice(&device);
+    device.quit_in_page = true;
+    PrinterScript script;
+    script.run(std::string(kRecorder) + R"(
+        Printer.onPreparePrinting = function(n) { this.pageCount = 3; };
+        Printer.print();
+        log.join(','))");
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"dialog", "StartDoc", "StartPage", "EndPage", "AbortDoc"}));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 7u);
 }
 
 // The settings are the default printer's; they change only from inside a

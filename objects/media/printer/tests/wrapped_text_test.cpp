@@ -127,6 +127,10 @@ TEST(WrappedText, ExtentGrowsUntilAllOfTheTextIsTaken)
     EXPECT_EQ(wrapped.width, 50);
     EXPECT_EQ(wrapped.height, 60);  // five lines
     EXPECT_TRUE(canvas.drawn.empty());
+    // A text far wider than its column guesses a height beyond the int range.
+    TextExtent narrow = WrappedTextExtent(canvas, text, 1, 32, {2000000000, 1000});
+    EXPECT_EQ(narrow.width, 1);
+    EXPECT_GT(narrow.height, 0);
 }
 
 }  // namespace
