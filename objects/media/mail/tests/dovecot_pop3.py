@@ -42,6 +42,7 @@ userdb {{
   args = uid={uid} gid={gid} home={root}/mail/%u
 }}
 service pop3-login {{
+{login_chroot}
   inet_listener pop3 {{
     address = 127.0.0.1
     port = {port}
@@ -95,16 +96,18 @@ class DovecotPop3:
     def _mail_owner(self):
         # Run as root, dovecot drops to its own users for the login and
         # internal processes; mail is read as an unprivileged user. Run as
-        # anyone else, every process stays that user.
+        # anyone else, every process stays that user (which cannot chroot).
         if os.geteuid() == 0:
             owner = pwd.getpwnam("nobody")
-            return owner.pw_uid, grp.getgrgid(owner.pw_gid).gr_gid, ""
+            return owner.pw_uid, grp.getgrgid(owner.pw_gid).gr_gid, "", ""
         me = pwd.getpwuid(os.geteuid()).pw_name
-        users = f"default_internal_user = {me}\ndefault_login_user = {me}\n"
-        return os.geteuid(), os.getegid(), users
+        group = grp.getgrgid(os.getegid()).gr_name
+        users = (f"default_internal_user = {me}\ndefault_internal_group = {group}\ndefault_login_user = {me}\n"
+                 "service anvil {\n  chroot =\n}\n")
+        return os.geteuid(), os.getegid(), users, "  chroot ="
 
     def _start(self):
-        uid, gid, users = self._mail_owner()
+        uid, gid, users, login_chroot = self._mail_owner()
         os.chmod(self.root, 0o755)
         maildir = os.path.join(self.root, "mail", self.user)
         for sub in ("cur", "new", "tmp"):
@@ -125,7 +128,8 @@ class DovecotPop3:
         self.port = free_port()
         config = os.path.join(self.root, "dovecot.conf")
         with open(config, "w") as out:
-            out.write(CONFIG.format(root=self.root, uid=uid, gid=gid, users=users, port=self.port))
+            out.write(CONFIG.format(root=self.root, uid=uid, gid=gid, users=users, login_chroot=login_chroot,
+                                    port=self.port))
         self.process = subprocess.Popen([DOVECOT, "-F", "-c", config], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
