@@ -266,6 +266,12 @@ void BodyComposer::Compose()
     bool has_html = changes_.html || s_.HasHtml();
     bool has_items = changes_.item || !s_.items.empty();
     bool has_attachments = changes_.attachment || !s_.attachments.empty();
+    // Every range must name the output: a part left out here (an empty HTML
+    // part read from elsewhere) keeps no range of the source.
+    if (!has_html) {
+        s_.html_start = s_.html_end = -1;
+        s_.html_type.clear();
+    }
 
     if (has_attachments) {
         std::string mixed = MakeMailBoundary();
