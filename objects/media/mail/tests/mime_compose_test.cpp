@@ -270,23 +270,6 @@ TEST(ComposeBody, InlineItemsWithoutHtmlAreKept)
     EXPECT_EQ(mail.Html(), "");
 }
 
-// A parsed message whose only HTML part is empty: composed again without
-// it, the structure keeps no range of the source (which lay past the end of
-// the shorter output).
-TEST(ComposeBody, PartsLeftOutKeepNoRangeOfTheSource)
-{
-    TempStream source("Cont~ent-Type: multipart/related;\r\n\ttype\r\n\rContent-Type: text/html; "
-                      "charset=\"iso-8859-1\"\r\nContent-Transfer-E\xff\xff\xff\xff\xff\xff\xff\xff"
-                      "ncoding: q\x1f\x1f\x1f\x1f" "B1--\r\n\r\n");
-    MailStructure structure = ParseMailStructure(source.get());
-    ASSERT_EQ(structure.html_start, MailFileLength(source.get()));  // empty, at the very end
-    TempStream body;
-    ComposeMailBody(structure, source.get(), body.get(), MailBodyChanges{});
-    EXPECT_EQ(structure.html_start, -1);
-    EXPECT_EQ(structure.html_end, -1);
-    EXPECT_EQ(structure.text_start, -1);
-}
-
 TEST(ComposeBody, FilesThatCannotBeReadGiveEmptyParts)
 {
     DiskFile empty("mime_empty.bin", "");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/media/mail/mail_compose.h"
 #include "objects/media/mail/mail_parse.h"
 #include "objects/media/mail/tests/mail_test_files.h"
 
@@ -169,8 +170,9 @@ bool ranges_inside(const MailStructure& s, long length)
 
 // A related part whose parts nest further multiparts reusing its boundary,
 // with stray CRs and a closing line cut short: every range the parser
-// records lies inside the file, for the message, every prefix of it and
-// every variant with one more line break turned into a lone CR.
+// records lies inside the file, and every range of the body composed again
+// from it inside that body, for the message, every prefix of it and every
+// variant with one more line break turned into a lone CR.
 TEST(ParseStructure, RangesStayInsideTheFileWhateverTheInput)
 {
     const std::string message =
@@ -181,7 +183,11 @@ TEST(ParseStructure, RangesStayInsideTheFileWhateverTheInput)
         "--R\r\nContent-Type: text/html\r\n\r\n<p>\r</p>\r\n--R--\r\n"
         "--R\r\nContent-Type: image/gif; name=\"a.gif\"\r\nContent-ID: <a>\r\n\r\nR0lG\r\r\n"
         "--R\r\n\r\n--R--\r\n--R\r\nContent-Type: text/plain\r\n\r\n--R\r\n--R-";
-    std::vector<std::string> inputs;
+    // Found by fuzz_mime_parser: its only part is an empty HTML part at the
+    // very end, which the composed body leaves out.
+    std::vector<std::string> inputs = {
+        "Cont~ent-Type: multipart/related;\r\n\ttype\r\n\rContent-Type: text/html; charset=\"iso-8859-1\"\r\n"
+        "Content-Transfer-E\xff\xff\xff\xff\xff\xff\xff\xffncoding: q\x1f\x1f\x1f\x1f" "B1--\r\n\r\n"};
     for (size_t cut = 0; cut <= message.size(); ++cut) inputs.push_back(message.substr(0, cut));
     for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at + 1)) {
         std::string variant = message;
@@ -191,5 +197,10 @@ TEST(ParseStructure, RangesStayInsideTheFileWhateverTheInput)
     for (const std::string& input : inputs) {
         Parsed m(input);
         EXPECT_TRUE(ranges_inside(m.s, static_cast<long>(input.size()))) << input;
+        // Composed again from what was found, the ranges name the new body.
+        TempStream body;
+        MailStructure composed = m.s;
+        ComposeMailBody(composed, m.file.get(), body.get(), MailBodyChanges{});
+        EXPECT_TRUE(ranges_inside(composed, MailFileLength(body.get()))) << input;
     }
 }
