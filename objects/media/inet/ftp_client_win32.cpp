@@ -65,6 +65,7 @@ bool CFtpClient::Connect()
 {
     if (!module_) return false;
     Close();
+    if (!FtpTextFitsCommand(user) || !FtpTextFitsCommand(password)) return false;
     ProxyAccess access = FtpProxyAccess(proxy);
     root_ = open_(kInternetUserAgent, (DWORD)access, access == kProxyNamed ? proxy.c_str() : nullptr, nullptr, 0);
     if (!root_) return false;
@@ -83,14 +84,42 @@ bool CFtpClient::Connect()
     return true;
 }
 
-bool CFtpClient::CreateDir(const std::string& path) { return connection_ && create_dir_(connection_, path.c_str()); }
-bool CFtpClient::RemoveDir(const std::string& path) { return connection_ && remove_dir_(connection_, path.c_str()); }
-bool CFtpClient::DeleteRemoteFile(const std::string& path) { return connection_ && delete_file_(connection_, path.c_str()); }
+// Every remote path is checked before it reaches WinINet.
+bool CFtpClient::CreateDir(const std::string& path)
+{
+    return connection_ && FtpTextFitsCommand(path) && create_dir_(connection_, path.c_str());
+}
+bool CFtpClient::RemoveDir(const std::string& path)
+{
+    return connection_ && FtpTextFitsCommand(path) && remove_dir_(connection_, path.c_str());
+}
+bool CFtpClient::DeleteRemoteFile(const std::string& path)
+{
+    return connection_ && FtpTextFitsCommand(path) && delete_file_(connection_, path.c_str());
+}
 bool CFtpClient::Rename(const std::string& from, const std::string& to)
 {
-    return connection_ && rename_(connection_, from.c_str(), to.c_str());
+    return connection_ && FtpTextFitsCommand(from) && FtpTextFitsCommand(to) &&
+           rename_(connection_, from.c_str(), to.c_str());
 }
-bool CFtpClient::SetCurrentDir(const std::string& path) { return connection_ && set_current_(connection_, path.c_str()); }
+bool CFtpClient::SetCurrentDir(const std::string& path)
+{
+    return connection_ && FtpTextFitsCommand(path) && set_current_(connection_, path.c_str());
+}
+
+ClosingHandle CFtpClient::OpenRemote(const std::string& path, DWORD access)
+{
+    bool allowed = connection_ && FtpTextFitsCommand(path);
+    HINTERNET file = allowed ? open_file_(connection_, path.c_str(), access, kTransferFlags, 0) : nullptr;
+    return ClosingHandle(file, close_handle_);
+}
+
+ClosingHandle CFtpClient::FindFirst(const std::string& pattern, WIN32_FIND_DATAA* entry)
+{
+    bool allowed = connection_ && FtpTextFitsCommand(pattern);
+    HINTERNET find = allowed ? find_first_(connection_, pattern.c_str(), entry, kFindFlags, 0) : nullptr;
+    return ClosingHandle(find, close_handle_);
+}
 
 bool CFtpClient::GetCurrentDir(std::string* path)
 {
@@ -104,11 +133,8 @@ bool CFtpClient::GetCurrentDir(std::string* path)
 
 bool CFtpClient::GetFileInfo(const std::string& path, FtpFileInfo* info)
 {
-    if (!connection_) return false;
     WIN32_FIND_DATAA entry;
-    HINTERNET find = find_first_(connection_, path.c_str(), &entry, kFindFlags, 0);
-    if (!find) return false;
-    close_handle_(find);
+    if (!FindFirst(path, &entry).valid()) return false;
     SYSTEMTIME time = {};
     FileTimeToSystemTime(&entry.ftLastWriteTime, &time);
     info->size = entry.nFileSizeLow;
@@ -121,16 +147,14 @@ void CFtpClient::List(std::vector<std::string>* files, std::vector<std::string>*
 {
     files->clear();
     folders->clear();
-    if (!connection_) return;
     WIN32_FIND_DATAA entry;
-    HINTERNET find = find_first_(connection_, "*", &entry, kFindFlags, 0);
-    if (!find) return;
+    ClosingHandle find = FindFirst("*", &entry);
+    if (!find.valid()) return;
     do {
         std::string name = entry.cFileName;
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files->push_back(name);
         else if (name != "." && name != "..") folders->push_back(name);
-    } while (find_next_(find, &entry));
-    close_handle_(find);
+    } while (find_next_(find.get(), &entry));
 }
 
 bool CFtpClient::Download(const std::string& remote, const std::string& local, const TransferCallback& progress)
@@ -140,21 +164,18 @@ bool CFtpClient::Download(const std::string& remote, const std::string& local, c
     // stands in then (it cannot be asked while the file is open).
     FtpFileInfo listed;
     bool have_listed = GetFileInfo(remote, &listed);
-    HINTERNET source = open_file_(connection_, remote.c_str(), GENERIC_READ, kTransferFlags, 0);
-    if (!source) return false;
-    uint64_t size = get_file_size_(source, nullptr);
+    ClosingHandle source = OpenRemote(remote, GENERIC_READ);
+    if (!source.valid()) return false;
+    uint64_t size = get_file_size_(source.get(), nullptr);
     if (size == 0 && have_listed) size = listed.size;
     ScopedFile out(local, "wb");
-    if (!out.get()) {
-        close_handle_(source);
-        return false;
-    }
+    if (!out.get()) return false;
     uint64_t total = 0;
     char block[kBlockSize];
     bool wrote_all = true;
     while (true) {
         DWORD read = 0;
-        if (!read_file_(source, block, sizeof block, &read) || read == 0) break;
+        if (!read_file_(source.get(), block, sizeof block, &read) || read == 0) break;
         // A file that takes fewer bytes than were read is a failed download.
         if (fwrite(block, 1, read, out.get()) != read) {
             wrote_all = false;
@@ -163,7 +184,6 @@ bool CFtpClient::Download(const std::string& remote, const std::string& local, c
         total += read;
         if (progress && !progress(TransferPercent(total, size))) break;
     }
-    close_handle_(source);
     return wrote_all && total == size;
 }
 
@@ -172,8 +192,8 @@ bool CFtpClient::Upload(const std::string& local, const std::string& remote, con
     if (!connection_) return false;
     ScopedFile in(local, "rb");
     if (!in.get()) return false;
-    HINTERNET target = open_file_(connection_, remote.c_str(), GENERIC_WRITE, kTransferFlags, 0);
-    if (!target) return false;
+    ClosingHandle target = OpenRemote(remote, GENERIC_WRITE);
+    if (!target.valid()) return false;
     _fseeki64(in.get(), 0, SEEK_END);
     uint64_t size = (uint64_t)_ftelli64(in.get());
     _fseeki64(in.get(), 0, SEEK_SET);
@@ -185,15 +205,12 @@ bool CFtpClient::Upload(const std::string& local, const std::string& remote, con
         if (read == 0) break;
         for (size_t done = 0; done < read;) {
             DWORD written = 0;
-            if (!write_file_(target, block + done, (DWORD)(read - done), &written) || written == 0) {
-                close_handle_(target);
+            if (!write_file_(target.get(), block + done, (DWORD)(read - done), &written) || written == 0)
                 return false;
-            }
             done += written;
             sent += written;
         }
         if (progress && !progress(TransferPercent(sent, size))) stopped = true;
     }
-    close_handle_(target);
     return sent == size;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/media/inet/closing_handle_win32.h"
+
 // Answers whether the transfer goes on; the argument is the percent done.
 using TransferCallback = std::function<bool(int64_t percent)>;
 
@@ -47,6 +49,11 @@ public:
     bool Upload(const std::string& local, const std::string& remote, const TransferCallback& progress);
 
 private:
+    // The handles of a transfer and of a listing, closed however their
+    // user ends; none for a path that cannot go into a command.
+    ClosingHandle OpenRemote(const std::string& path, DWORD access);
+    ClosingHandle FindFirst(const std::string& pattern, WIN32_FIND_DATAA* entry);
+
     std::string host_;
     HMODULE module_ = nullptr;
     HINTERNET root_ = nullptr, connection_ = nullptr;

@@ -6,7 +6,7 @@
 
 void SizeInterfaceTable(InterfaceTable* table, uint32_t interface_count)
 {
-    table->records.assign(std::max<uint32_t>(interface_count, 1), InterfaceRecord());
+    table->records.assign(interface_count, InterfaceRecord());
     table->rows_filled = 0;
 }
 

@@ -52,7 +52,7 @@ struct RouteRow {
     Ipv4Bytes next_hop;
 };
 
-// Room for the agent's interface count (at least one record, all zero).
+// Room for the agent's interface count, all records zero.
 void SizeInterfaceTable(InterfaceTable* table, uint32_t interface_count);
 // Fills the next record; rows beyond the table are ignored.
 void AddInterfaceRow(InterfaceTable* table, const InterfaceRow& row);

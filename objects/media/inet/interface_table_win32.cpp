@@ -131,8 +131,8 @@ Column mib(std::initializer_list<UINT> tail)
 
 InterfaceTable ReadInterfaceTable()
 {
+    // Without an agent the table holds no interface.
     InterfaceTable table;
-    SizeInterfaceTable(&table, 1);
     Agent agent;
     if (!agent.query) return table;
 

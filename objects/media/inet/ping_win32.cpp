@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 
+#include "objects/media/inet/closing_handle_win32.h"
 #include "objects/media/inet/echo_packet.h"
 #include "objects/media/inet/inet_system.h"
 #include "objects/media/inet/winsock_session.h"
@@ -12,7 +14,6 @@ namespace {
 
 constexpr DWORD kIcmpTimeout = 5000;
 constexpr DWORD kRawTimeout = 1000;
-constexpr DWORD kIcmpReplyBufferSize = 60;
 
 // The reply record IcmpSendEcho writes at the start of its buffer.
 struct IcmpEchoReply {
@@ -27,6 +28,10 @@ struct IcmpEchoReply {
         UCHAR* options_data;
     } options;
 };
+
+// IcmpSendEcho's buffer: the reply record, the echoed data and room for an
+// ICMP error message, as the platform documents.
+constexpr DWORD kIcmpReplyBufferSize = sizeof(IcmpEchoReply) + kEchoDataSize + 8;
 
 typedef HANDLE(WINAPI* IcmpCreateFileProc)(void);
 typedef BOOL(WINAPI* IcmpCloseHandleProc)(HANDLE);
@@ -52,6 +57,11 @@ private:
     HMODULE module_;
 };
 
+struct GlobalMemoryFree {
+    void operator()(void* memory) const { GlobalFree(memory); }
+};
+using GlobalMemory = std::unique_ptr<void, GlobalMemoryFree>;
+
 // Answers false when ICMP.DLL cannot do the work, so the raw socket is tried.
 bool ping_with_icmp_dll(const std::string& host, int count, const PingCallback& callback, int* replies)
 {
@@ -67,19 +77,17 @@ bool ping_with_icmp_dll(const std::string& host, int count, const PingCallback& 
     auto close = (IcmpCloseHandleProc)(void*)GetProcAddress(icmp.get(), "IcmpCloseHandle");
     auto send = (IcmpSendEchoProc)(void*)GetProcAddress(icmp.get(), "IcmpSendEcho");
     if (!create || !close || !send) return false;
-    HANDLE handle = create();
-    if (handle == INVALID_HANDLE_VALUE || !handle) return false;
-    void* buffer = GlobalAlloc(GMEM_FIXED, kIcmpReplyBufferSize);
-    if (!buffer) {
-        close(handle);
-        return false;
-    }
+    ClosingHandle handle(create(), close);
+    if (!handle.valid()) return false;
+    GlobalMemory buffer(GlobalAlloc(GMEM_FIXED, kIcmpReplyBufferSize));
+    if (!buffer) return false;
     uint8_t data[kEchoDataSize];
     memset(data, 0xAA, sizeof data);
     for (int i = 0; i < count; ++i) {
-        memset(buffer, 0, kIcmpReplyBufferSize);
-        if (send(handle, address, data, sizeof data, nullptr, buffer, kIcmpReplyBufferSize, kIcmpTimeout)) {
-            const IcmpEchoReply* reply = (const IcmpEchoReply*)buffer;
+        memset(buffer.get(), 0, kIcmpReplyBufferSize);
+        if (send(handle.get(), address, data, sizeof data, nullptr, buffer.get(), kIcmpReplyBufferSize,
+                 kIcmpTimeout)) {
+            const IcmpEchoReply* reply = (const IcmpEchoReply*)buffer.get();
             ++*replies;
             notify(callback, kPingReply, (int)reply->round_trip_time,
                    IcmpReplyText(reply->address, reply->round_trip_time, reply->options.ttl));
@@ -87,8 +95,6 @@ bool ping_with_icmp_dll(const std::string& host, int count, const PingCallback& 
             notify(callback, kPingUnreachable, 0, "Destination host unreachable");
         }
     }
-    GlobalFree(buffer);
-    close(handle);
     return true;
 }
 

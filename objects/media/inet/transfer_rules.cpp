@@ -14,6 +14,8 @@ std::string StripFtpHostScheme(const std::string& host)
     return host;
 }
 
+bool FtpTextFitsCommand(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
+
 ProxyAccess FtpProxyAccess(const std::string& proxy)
 {
     if (proxy.empty()) return kProxyPreconfig;

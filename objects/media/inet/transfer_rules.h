@@ -10,6 +10,11 @@
 // "://" is dropped, or, without one, up to the first ":\\".
 std::string StripFtpHostScheme(const std::string& host);
 
+// Whether a remote path, user name or password may go to the server: a CR
+// or LF inside would end the FTP command early and let the rest of the text
+// run as a command of its own.
+bool FtpTextFitsCommand(const std::string& text);
+
 // Access types of the root handle: the system's configuration, direct, or
 // through the named proxy ("direct" in any case means direct).
 enum ProxyAccess { kProxyPreconfig = 0, kProxyDirect = 1, kProxyNamed = 3 };

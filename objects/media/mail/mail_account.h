@@ -19,6 +19,9 @@ struct MailAccountData {
     std::optional<std::string> username, password;
     ScriptValue handler = value_undefined();  // a function, or undefined
     uint16_t port = 0;
+    // RecvMail: the messages this session marked deleted, which keep their
+    // numbers but are no longer listed.
+    long deleted = 0;
 };
 
 // The members both classes have, in this order at the start of their

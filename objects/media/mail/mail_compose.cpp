@@ -130,28 +130,26 @@ void BodyComposer::PartHeader(const char* type, const std::string* fresh, int32_
 }
 
 // The data of the text or HTML part: new content quoted-printable, stored
-// content copied as it is. The range excludes the two bytes before the line
-// that follows it, as the parser reads it back; the last part of a
-// single-part message has nothing after it.
+// content copied as it is. The line break written after the data belongs to
+// the delimiter line that follows, so the range is the data exactly; the
+// last part of a single-part message has nothing after it.
 void BodyComposer::PartData(const std::string* fresh, int32_t& encoding, long& start, long& end,
                             bool last_in_message)
 {
     if (fresh) {
         start = Position();
         Write(QuotedPrintableEncode(*fresh));
-        end = last_in_message ? Position() : std::max(start, Position() - 2);
+        end = Position();
         encoding = kMailQuotedPrintable;
-        if (!last_in_message) Write("\r\n");
     } else if (start >= 0 && start < end) {
         long copy_start = Position();
         CopyFileRange(source_, start, end, out_);
         start = copy_start;
         end = Position();
-        if (!last_in_message) Write("\r\n\r\n");
     } else {
         start = end = -1;
-        if (!last_in_message) Write("\r\n\r\n");
     }
+    if (!last_in_message) Write("\r\n");
 }
 
 void BodyComposer::TextPart()
@@ -205,7 +203,8 @@ static MailPart new_record(const std::string& given, bool item)
 }
 
 // A new file's bytes in Base64 lines of 76 characters; a file that cannot be
-// opened, or is empty, gives one empty line.
+// opened, or is empty, gives no data. The last line break belongs to the
+// delimiter line that follows.
 void BodyComposer::NewFileData(const std::string& path, MailPart& part)
 {
     part.start = Position();
@@ -257,7 +256,6 @@ void BodyComposer::PartList(std::vector<MailPart>& list, const std::string* fres
             part.end = Position();
             Write("\r\n");
         }
-        Write("\r\n");
     }
     Closing(boundary);
 }
@@ -268,6 +266,12 @@ void BodyComposer::Compose()
     bool has_html = changes_.html || s_.HasHtml();
     bool has_items = changes_.item || !s_.items.empty();
     bool has_attachments = changes_.attachment || !s_.attachments.empty();
+    // Every range must name the output: a part left out here (an empty HTML
+    // part read from elsewhere) keeps no range of the source.
+    if (!has_html) {
+        s_.html_start = s_.html_end = -1;
+        s_.html_type.clear();
+    }
 
     if (has_attachments) {
         std::string mixed = MakeMailBoundary();

@@ -15,8 +15,8 @@ public:
 
     MailStructure Parse()
     {
-        long length = MailFileLength(file_);
-        if (length > 0) ParsePart(0, length, 0);
+        length_ = MailFileLength(file_);
+        if (length_ > 0) ParsePart(0, length_, 0);
         return std::move(s_);
     }
 
@@ -26,8 +26,10 @@ private:
     void ParseLeaf(long a, long b, long c);
     void AddAttachment(const std::string& type, std::optional<std::string> name, int32_t encoding, long a, long b,
                        long c);
+    long FindClosing(const std::string& closing, long from, long limit);
 
     std::FILE* file_;
+    long length_ = 0;
     MailStructure s_;
 };
 
@@ -44,10 +46,11 @@ bool starts_with_no_case(const std::string& text, const char* prefix)
 }
 
 // The part [a, b): its header block ends with the first blank line at or
-// after a, and its data [c, b) follows.
+// after a, and its data [c, b) follows. Every range recorded lies inside
+// [a, b), which lies inside the file.
 void StructureParser::ParsePart(long a, long b, int depth)
 {
-    if (depth > kMailMaxNesting) return;
+    if (depth > kMailMaxNesting || a < 0 || a > b || b > length_) return;
     // A part without header fields starts with its blank line.
     long c = a + 2;
     if (ReadFileRange(file_, a, a + 2) != "\r\n") {
@@ -63,27 +66,39 @@ void StructureParser::ParsePart(long a, long b, int depth)
         ParseLeaf(a, b, c);
 }
 
+// The closing line "--" boundary "--" (after the line break that belongs to
+// it) ends the multipart when the line ends there or the file does.
+long StructureParser::FindClosing(const std::string& closing, long from, long limit)
+{
+    for (long at = FindInFile(file_, from, closing, false, limit); at >= 0;
+         at = FindInFile(file_, at + 1, closing, false, limit)) {
+        long after = at + static_cast<long>(closing.size());
+        if (after == length_ || ReadFileRange(file_, after, after + 2) == "\r\n") return at;
+    }
+    return -1;
+}
+
 // Every part between the delimiter lines of the boundary, up to the closing
 // line; the data before the first delimiter and after the closing line is
-// not looked at.
+// not looked at. The line break before a delimiter line belongs to the
+// delimiter, so a part's data ends right before it.
 void StructureParser::ParseMultipart(long a, long b, long c, int depth)
 {
     std::optional<std::string> boundary = MailHeaderParameter(file_, "boundary", "Content-Type: ", a, c);
     if (!boundary) return;
     const std::string delimiter = "\r\n--" + *boundary + "\r\n";
-    const std::string closing = "\r\n--" + *boundary + "--\r\n";
+    const std::string closing = "\r\n--" + *boundary + "--";
     const long delimiter_length = static_cast<long>(delimiter.size());
 
     long e = FindInFile(file_, c - 2, delimiter, false, b);
     while (e > 0 && e < b) {
-        bool last = false;
         long next = FindInFile(file_, e + 1, delimiter, false, b);
-        if (next < 0) {
-            next = FindInFile(file_, e + 1, closing, false, b);
-            last = true;
-        }
-        if (next <= 0) break;
-        ParsePart(e + delimiter_length, next - 2, depth + 1);
+        long end = FindClosing(closing, e + 1, next < 0 ? b : next);
+        bool last = end >= 0;
+        if (!last) end = next;
+        if (end < 0) break;
+        // Delimiter lines that share their line break leave no part between them.
+        if (end >= e + delimiter_length) ParsePart(e + delimiter_length, end, depth + 1);
         if (last) break;
         e = next;
     }

@@ -23,34 +23,78 @@ static bool ends_with_crlf(const std::string& text)
     return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 }
 
-// Whether the text ends with the last line of a reply: its code followed by
-// a blank (or by nothing: a bare code is a whole reply line too).
-static bool ends_with_last_line(const std::string& text)
-{
-    if (!ends_with_crlf(text)) return false;
-    size_t previous = text.size() > 2 ? text.rfind("\r\n", text.size() - 3) : std::string::npos;
-    size_t start = previous == std::string::npos ? 0 : previous + 2;
-    std::string line = text.substr(start, text.size() - 2 - start);
-    if (line.size() >= 4) return line[3] == ' ';
-    return line.size() == 3 && std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+// Follows the lines of a reply as its pieces arrive, so its end is found
+// also when the text no longer fits the caller's buffer: the reply ends
+// with a line whose code is followed by a blank (or by nothing: a bare code
+// is a whole reply line too), when nothing has arrived after that line.
+namespace {
+
+class ReplyEnd {
+public:
+    void Feed(const char* bytes, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            char c = bytes[i];
+            if (c == '\n' && previous_cr_) {
+                last_line_ = IsLastLine();
+                line_start_.clear();
+                line_length_ = 0;
+                at_line_end_ = true;
+            } else {
+                if (line_start_.size() < 4) line_start_ += c;
+                ++line_length_;
+                at_line_end_ = false;
+            }
+            previous_cr_ = c == '\r';
+        }
+    }
+    bool Reached() const { return at_line_end_ && last_line_; }
+
+private:
+    // The line just ended; its length counts the CR before the LF.
+    bool IsLastLine() const
+    {
+        size_t length = line_length_ - 1;
+        if (length >= 4) return line_start_[3] == ' ';
+        return length == 3 && std::all_of(line_start_.begin(), line_start_.begin() + 3,
+                                           [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    std::string line_start_;  // the first four bytes of the current line
+    size_t line_length_ = 0;
+    bool previous_cr_ = false;
+    bool at_line_end_ = false;
+    bool last_line_ = false;
+};
+
+// How much of a reply beyond the caller's buffer is read and dropped before
+// the server is taken to send no end at all.
+constexpr size_t kReplyOverflowLimit = 1 << 20;
+
+}  // namespace
 
 bool SmtpReadReply(MailChannel& channel, std::string& reply, size_t size, const MailProgress& progress)
 {
     reply.clear();
+    ReplyEnd end;
+    size_t dropped = 0;
     char buffer[1024];
-    while (reply.size() + 1 < size) {
-        int want = static_cast<int>(std::min(sizeof buffer, size - 1 - reply.size()));
+    while (!end.Reached() && dropped <= kReplyOverflowLimit) {
+        // While the buffer has room, no byte past its end is asked for.
+        size_t room = size - 1 - reply.size();
+        int want = static_cast<int>(room > 0 ? std::min(sizeof buffer, room) : sizeof buffer);
         int received = channel.Receive(buffer, want);
         if (received <= 0) {
             progress.Report(kMailSocketError, channel.LastErrorText());
             return false;
         }
-        reply.append(buffer, static_cast<size_t>(received));
-        if (ends_with_last_line(reply)) break;
+        size_t kept = std::min(room, static_cast<size_t>(received));
+        reply.append(buffer, kept);
+        dropped += static_cast<size_t>(received) - kept;
+        end.Feed(buffer, static_cast<size_t>(received));
     }
     progress.Report(kMailReply, reply);
-    return ends_with_crlf(reply);
+    return end.Reached() && ends_with_crlf(reply);
 }
 
 static int reply_code(const std::string& reply)

@@ -98,20 +98,26 @@ bool Pop3ReadLine(MailChannel& channel, std::string& reply, size_t size, const M
     return ends_with(reply, "\r\n");
 }
 
-bool Pop3ReadMultiLine(MailChannel& channel, std::string& reply, const MailProgress& progress)
+Pop3Reply Pop3ReadMultiLine(MailChannel& channel, std::string& reply, const MailProgress& progress)
 {
     reply.clear();
     reply.reserve(kPop3MultiLineSize);
     char buffer[4096];
     while (!multi_line_complete(reply)) {
+        if (reply.size() >= kPop3MultiLineLimit) {
+            size_t line_end = reply.find("\r\n");
+            size_t status_length = line_end == std::string::npos ? reply.size() : line_end + 2;
+            progress.Report(kMailReply, reply.substr(0, std::min(status_length, kPop3ReplySize - 1)));
+            return Pop3Reply::kTooLong;
+        }
         int received = channel.Receive(buffer, static_cast<int>(sizeof buffer));
         if (received <= 0) {
             progress.Report(kMailSocketError, channel.LastErrorText());
-            return false;
+            return Pop3Reply::kFailed;
         }
         reply.append(buffer, static_cast<size_t>(received));
     }
-    return true;
+    return Pop3Reply::kComplete;
 }
 
 bool Pop3Authenticate(MailChannel& channel, const std::optional<std::string>& user,
@@ -218,5 +224,14 @@ std::vector<Pop3ListEntry> Pop3ParseList(const std::string& reply)
         if (word_end == position) continue;
         entries.push_back(Pop3ListEntry{number, piece.substr(position, word_end - position)});
     }
+    return entries;
+}
+
+std::vector<Pop3ListEntry> Pop3SessionEntries(std::vector<Pop3ListEntry> entries, long deleted)
+{
+    const long count = static_cast<long>(entries.size()) + std::max(deleted, 0L);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [count](const Pop3ListEntry& entry) { return entry.number < 1 || entry.number > count; }),
+                  entries.end());
     return entries;
 }

@@ -38,9 +38,18 @@ std::unique_ptr<MailChannel> Pop3Login(const std::string& server, unsigned short
 // True when it does; a failed receive or a closed connection reports kind 0.
 bool Pop3ReadLine(MailChannel& channel, std::string& reply, size_t size, const MailProgress& progress);
 
+// The most a multi-line reply (a LIST or UIDL answer) may hold.
+constexpr size_t kPop3MultiLineLimit = 16 << 20;
+
+enum class Pop3Reply { kComplete, kFailed, kTooLong };
+
 // Receives a whole multi-line reply: one that does not begin with "+OK"
-// ends with its first CR LF, a positive one with CR LF "." CR LF.
-bool Pop3ReadMultiLine(MailChannel& channel, std::string& reply, const MailProgress& progress);
+// ends with its first CR LF, a positive one with CR LF "." CR LF. A failed
+// receive or a closed connection reports kind 0 (kFailed); a reply that
+// grows past kPop3MultiLineLimit is refused with its status line as kind 1
+// (kTooLong: the rest of it is still on its way, so the connection is of
+// no further use).
+Pop3Reply Pop3ReadMultiLine(MailChannel& channel, std::string& reply, const MailProgress& progress);
 
 enum class Pop3Transfer { kStored, kFailed, kCancelled };
 
@@ -63,6 +72,12 @@ struct Pop3ListEntry {
 // terminating "." are skipped, and so is every line that is not a number
 // followed by a word.
 std::vector<Pop3ListEntry> Pop3ParseList(const std::string& reply);
+
+// The entries that can name a message of the session: numbers from 1 up
+// to the session's message count, which is the number of entries listed
+// plus the messages deleted in this session (they keep their numbers but
+// are no longer listed). Others are dropped.
+std::vector<Pop3ListEntry> Pop3SessionEntries(std::vector<Pop3ListEntry> entries, long deleted);
 
 // A number at the start of text after optional blanks (as "%d" reads it);
 // false when there is none.

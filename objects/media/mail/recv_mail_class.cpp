@@ -72,7 +72,10 @@ public:
 
     bool MultiLineCommand(const std::string& command, std::string& reply)
     {
-        return Send(command) && Pop3ReadMultiLine(*channel_, reply, progress_) && Positive(reply);
+        if (!Send(command)) return false;
+        Pop3Reply outcome = Pop3ReadMultiLine(*channel_, reply, progress_);
+        if (outcome == Pop3Reply::kTooLong) DropConnection();
+        return outcome == Pop3Reply::kComplete && Positive(reply);
     }
 
     // Stores the message a sent command asks for (and drops it when file
@@ -80,11 +83,20 @@ public:
     bool Receive(std::FILE* file)
     {
         Pop3Transfer outcome = Pop3RetrieveToFile(*channel_, file, progress_);
-        if (outcome == Pop3Transfer::kCancelled && account_.channel == channel_) account_.channel.reset();
+        if (outcome == Pop3Transfer::kCancelled) DropConnection();
         return outcome == Pop3Transfer::kStored;
     }
 
+    MailAccountData& account() { return account_; }
+
 private:
+    // After a transfer that stopped midway the rest of the reply would be
+    // read as the next command's answer.
+    void DropConnection()
+    {
+        if (account_.channel == channel_) account_.channel.reset();
+    }
+
     bool Positive(const std::string& reply)
     {
         if (Pop3IsPositive(reply)) return true;
@@ -147,14 +159,13 @@ void list(ScriptVM* vm, Pop3Call& call, ScriptValue* args, bool ids, ScriptValue
     }
     std::string reply;
     if (!call.MultiLineCommand(std::string(command) + "\r\n", reply)) return;
-    std::vector<Pop3ListEntry> entries = Pop3ParseList(reply);
+    std::vector<Pop3ListEntry> entries = Pop3SessionEntries(Pop3ParseList(reply), call.account().deleted);
     ScriptValue array;
     array_new(&array, vm, 0);
     TemporaryRoots roots(vm);
     roots.add(&array);
     uint64_t length = 0;
     for (const Pop3ListEntry& entry : entries) {
-        if (entry.number < 1) continue;
         ScriptValue element = value_undefined();
         if (ids) {
             host_text_from_ansi(vm, &element, entry.word);
@@ -166,7 +177,7 @@ void list(ScriptVM* vm, Pop3Call& call, ScriptValue* args, bool ids, ScriptValue
         }
         roots.add(&element);
         array_set_element(vm, array, element, (uint64_t)(entry.number - 1));
-        if ((uint64_t)entry.number > length) length = (uint64_t)entry.number;  // covers every listed message
+        if ((uint64_t)entry.number > length) length = (uint64_t)entry.number;  // covers every message kept
     }
     array.u.a->length = length;
     *result = array;
@@ -202,6 +213,7 @@ void run_method(ScriptVM* vm, MailAccountData& account, int member, ScriptValue*
 {
     if (member == RECV_CONNECT) {
         account.channel.reset();
+        account.deleted = 0;
         account.channel = Pop3Login(account.server, account.port, account.username, account.password,
                                     mail_account_progress(vm, &account));
         *result = value_bool(account.channel != nullptr);
@@ -224,12 +236,20 @@ void run_method(ScriptVM* vm, MailAccountData& account, int member, ScriptValue*
     case RECV_TOP: top(vm, call, args, result); return;
     case RECV_DELE: {
         int32_t number;
-        if (integer_argument(proc_arg(args, 1), &number))
-            *result = value_bool(call.Command(numbered("DELE", number), kPop3ReplySize, reply));
+        if (integer_argument(proc_arg(args, 1), &number)) {
+            bool deleted = call.Command(numbered("DELE", number), kPop3ReplySize, reply);
+            if (deleted) ++account.deleted;
+            *result = value_bool(deleted);
+        }
         return;
     }
     case RECV_NOOP: *result = value_bool(call.Command("NOOP\r\n", kPop3ReplySize, reply)); return;
-    case RECV_RSET: *result = value_bool(call.Command("RSET\r\n", kPop3ReplySize, reply)); return;
+    case RECV_RSET: {
+        bool reset = call.Command("RSET\r\n", kPop3ReplySize, reply);
+        if (reset) account.deleted = 0;
+        *result = value_bool(reset);
+        return;
+    }
     default: *result = value_bool(call.Command("QUIT\r\n", kPop3ReplySize, reply)); return;
     }
 }

@@ -14,6 +14,21 @@ static bool fits_one_line(const std::string& text)
     return text.find_first_of("\r\n") == std::string::npos;
 }
 
+static std::string trim_blanks(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string SmtpAddressOf(const std::string& text)
+{
+    size_t open = text.find('<');
+    size_t from = open == std::string::npos ? 0 : open + 1;
+    size_t close = text.find('>', from);
+    return trim_blanks(text.substr(from, close == std::string::npos ? std::string::npos : close - from));
+}
+
 std::vector<std::string> SmtpRecipientAddresses(const std::string& list)
 {
     std::vector<std::string> addresses;
@@ -21,13 +36,8 @@ std::vector<std::string> SmtpRecipientAddresses(const std::string& list)
     while (start <= list.size()) {
         size_t separator = list.find_first_of(",;", start);
         size_t end = separator == std::string::npos ? list.size() : separator;
-        std::string piece = list.substr(start, end - start);
-        if (!piece.empty()) {
-            size_t open = piece.find('<');
-            size_t from = open == std::string::npos ? 0 : open + 1;
-            size_t close = piece.find('>', from);
-            addresses.push_back(piece.substr(from, close == std::string::npos ? std::string::npos : close - from));
-        }
+        std::string address = SmtpAddressOf(list.substr(start, end - start));
+        if (!address.empty()) addresses.push_back(address);
         if (separator == std::string::npos) break;
         start = separator + 1;
     }
@@ -58,7 +68,8 @@ bool SmtpSession(MailChannel& channel, const SmtpEnvelope& envelope, const MailP
     }
 
     if (!fits_one_line(envelope.from)) return false;
-    if (!MailCommand(channel, "MAIL FROM:<" + envelope.from + ">\r\n", reply, kSessionReplySize, 200, progress))
+    const std::string sender = SmtpAddressOf(envelope.from);
+    if (!MailCommand(channel, "MAIL FROM:<" + sender + ">\r\n", reply, kSessionReplySize, 200, progress))
         return false;
     for (const std::optional<std::string>* list : {&envelope.to, &envelope.cc, &envelope.bcc}) {
         if (!*list) continue;

@@ -28,7 +28,8 @@ bool MailSendAll(MailChannel& channel, const char* bytes, size_t length, const M
 
 // Reads one whole reply (the last line of a multi-line reply has a blank
 // after its code), storing at most size - 1 bytes; reports it (kind 1).
-// True when the text ends with CR LF.
+// A longer reply is still read to its end, its rest dropped, so the next
+// reply starts clean. True when the stored text ends with CR LF.
 bool SmtpReadReply(MailChannel& channel, std::string& reply, size_t size, const MailProgress& progress);
 
 // Sends the command, reports it (kind 2; shown in place of the command when
@@ -47,8 +48,13 @@ bool SmtpAuthLogin(MailChannel& channel, const std::string& user, const std::str
 bool SmtpAuthCramMd5(MailChannel& channel, const std::string& user, const std::string& password,
                      const MailProgress& progress);
 
-// The addresses of a recipient list: the text inside the first '<' ... '>'
-// of each piece, else the piece up to a '>'.
+// The address of one From or recipient text: what stands inside its first
+// '<' ... '>' when it has a display name ("Ann <ann@example.org>"), else the
+// text up to a '>'; without the blanks around it.
+std::string SmtpAddressOf(const std::string& text);
+
+// The addresses of a recipient list separated by ',' or ';' (empty pieces
+// skipped).
 std::vector<std::string> SmtpRecipientAddresses(const std::string& list);
 
 // EHLO (with authentication when offered and an account is given) or HELO,

@@ -2,9 +2,15 @@
 """Runs a test program beside loopback peers for the internet classes and
 tells it where they listen through the environment:
 
-  QV_TEST_DNS_PORT     a DNS server over TCP on 127.0.0.1 with canned answers
+  QV_TEST_DNS_PORT     a DNS server over TCP on 127.0.0.1 with canned answers,
+                       malformed ones among them
   QV_TEST_DNS53_HOST   the same server on port 53 of a loopback address (only
                        when this user may bind port 53)
+  QV_TEST_DNSMASQ_PORT a real name server, dnsmasq (Debian's dnsmasq-base), on
+                       127.0.0.1 with MX and CNAME records (only when dnsmasq
+                       is installed)
+  QV_TEST_DNSMASQ53_HOST  dnsmasq on port 53 of a loopback address of its own
+                       (only when this user may bind port 53)
   QV_TEST_HTTP_PORT    an HTTP server on 127.0.0.1 serving QV_TEST_HTTP_ROOT
   QV_TEST_FTP_PORT     an FTP server on 127.0.0.1 (user "qv", password
                        "secret") over QV_TEST_FTP_ROOT (only with pyftpdlib)
@@ -25,6 +31,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 FIXED_TIME = 1000000000  # 2001-09-09 01:46:40 UTC
 
@@ -135,6 +142,41 @@ def start_dns(host, port):
     return server
 
 
+DNSMASQ = "/usr/sbin/dnsmasq"
+# Records dnsmasq answers from its command line: mail.test has two
+# exchangers, cname.test is an alias whose target has one, alias.test is an
+# alias of mail.test.
+DNSMASQ_RECORDS = ["--mx-host=mail.test,mx1.mail.test,10", "--mx-host=mail.test,backup.example.org,20",
+                   "--mx-host=target.test,mx.target.test,5", "--cname=cname.test,target.test",
+                   "--cname=alias.test,mail.test"]
+
+
+def start_dnsmasq(host, port):
+    """dnsmasq in the foreground on host:port with no configuration file, no
+    upstream servers and no hosts file; None when it cannot listen there."""
+    process = subprocess.Popen(
+        [DNSMASQ, "--keep-in-foreground", "--conf-file=/dev/null", "--port=%d" % port, "--listen-address=" + host,
+         "--bind-interfaces", "--no-resolv", "--no-hosts", "--pid-file=", "--log-facility=/dev/null"]
+        + DNSMASQ_RECORDS, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and process.poll() is None:
+        try:
+            socket.create_connection((host, port), timeout=1).close()
+            return process
+        except OSError:
+            time.sleep(0.05)
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+    return None
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 class HttpHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
@@ -198,6 +240,24 @@ def main():
             break
         except OSError:
             continue
+    dnsmasqs = []
+    if os.path.exists(DNSMASQ):
+        for _ in range(5):
+            port = free_port()
+            process = start_dnsmasq("127.0.0.1", port)
+            if process:
+                dnsmasqs.append(process)
+                env["QV_TEST_DNSMASQ_PORT"] = str(port)
+                break
+        for _ in range(5):
+            host = "127.53.%d.%d" % (random.randint(1, 254), random.randint(1, 254))
+            if host == env.get("QV_TEST_DNS53_HOST"):
+                continue
+            process = start_dnsmasq(host, 53)
+            if process:
+                dnsmasqs.append(process)
+                env["QV_TEST_DNSMASQ53_HOST"] = host
+                break
     scratch = tempfile.mkdtemp(prefix="qv-inet-peers-")
     try:
         http_root = make_root(os.path.join(scratch, "http"), {"blob.bin": fixture_bytes(1300)}, [""])
@@ -215,6 +275,9 @@ def main():
         print("inet_peers: the test did not end within %g s" % timeout, file=sys.stderr)
         return 1
     finally:
+        for process in dnsmasqs:
+            process.terminate()
+            process.wait()
         shutil.rmtree(scratch, ignore_errors=True)
 
 

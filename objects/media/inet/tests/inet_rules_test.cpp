@@ -260,8 +260,10 @@ TEST(InterfaceTable, RowsFillRecordsAddressesAndGateways)
     EXPECT_EQ(table.records[1].gateway, address(10, 0, 0, 9));
     EXPECT_FALSE(table.records[0].has_gateway);
 
-    SizeInterfaceTable(&table, 0);  // the agent's count never leaves the table without a record
-    EXPECT_EQ(table.records.size(), 1u);
+    SizeInterfaceTable(&table, 0);  // an agent that counts no interface leaves no record
+    EXPECT_TRUE(table.records.empty());
+    AddInterfaceRow(&table, {1, 24, 0, 1, "lo", ""});
+    EXPECT_TRUE(table.records.empty());
 }
 
 TEST(InterfaceTable, TypeNamesAndColumns)
@@ -369,6 +371,13 @@ TEST(TransferRules, FtpHostDropsItsScheme)
         {"files.example:21", "files.example:21"},
     };
     for (const Case& c : cases) EXPECT_EQ(StripFtpHostScheme(c.given), c.host) << c.given;
+}
+
+TEST(TransferRules, LineBreaksNeverGoIntoACommand)
+{
+    EXPECT_TRUE(FtpTextFitsCommand("sub dir/file name.txt"));
+    EXPECT_TRUE(FtpTextFitsCommand(""));
+    for (const char* text : {"a\r\nDELE b", "a\nb", "a\rb", "\r"}) EXPECT_FALSE(FtpTextFitsCommand(text)) << text;
 }
 
 TEST(TransferRules, ProxyPercentAndBuffers)

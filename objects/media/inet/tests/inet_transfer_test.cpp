@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/vm/vm.h"
 #include "objects/media/inet/internet_library_win32.h"
 #include "objects/media/inet/tests/inet_script.h"
 
@@ -194,6 +195,59 @@ TEST_F(FtpMembers, UploadsAndChangesTheServer)
                   "var again = ftp.deleteFile('up2.bin');"
                   "[made, moved, gone, removed, again, ftp.removeDir('made')].join(',')"),
               "true,true,true,true,true,false");
+}
+
+// A CR or LF in a remote path, user name or password would end the FTP
+// command early and run the rest as a command of its own: such texts never
+// reach WinINet, and the server's files stay as they were.
+TEST_F(FtpMembers, LineBreaksNeverReachTheServer)
+{
+    std::string target = literal(local + "\\from-ftp.txt"), source = literal(local + "\\blob.bin");
+    struct Case {
+        std::string source, expected;
+    } cases[] = {
+        {"ftp.createDir('made\\r\\nDELE hello.txt')", "false"},
+        {"ftp.removeDir('sub\\nRMD sub')", "false"},
+        {"ftp.deleteFile('big.bin\\r\\nDELE empty.txt')", "false"},
+        {"ftp.rename('hello.txt\\r\\nDELE big.bin', 'moved.txt')", "false"},
+        {"ftp.rename('hello.txt', 'moved\\rDELE big.bin')", "false"},
+        {"ftp.getFileInfo('hello.txt\\r\\nDELE big.bin')", "null"},
+        {"ftp.download('hello.txt\\r\\nDELE big.bin', " + target + ")", "false"},
+        {"ftp.upload(" + source + ", 'up.txt\\r\\nDELE hello.txt')", "false"},
+        {"ftp.currentDir = 'sub\\r\\nDELE hello.txt'; ftp.currentDir", "/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run("ftp.connect(); " + c.source), c.expected) << c.source;
+    for (const char* account : {"'qv\\r\\nPASS secret', 'secret'", "'qv', 'secret\\r\\nDELE hello.txt'"})
+        EXPECT_EQ(script.run("new _InetFtp_('127.0.0.1', " + port + ", " + account + ").connect()"), "false")
+            << account;
+    EXPECT_EQ(file_bytes(root + "\\hello.txt"), "hello ftp\n");
+    EXPECT_EQ(file_bytes(root + "\\big.bin"), fixture_bytes(1500));
+    EXPECT_NE(GetFileAttributesA((root + "\\empty.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((root + "\\sub").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((root + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A progress handler called at the deepest host nesting raises "stack
+// overflow" through the transfer; the transfer's handle is closed all the
+// same, so the connection can start the next one.
+TEST_F(FtpMembers, TransferThatUnwindsLeavesNothingOpen)
+{
+    std::string path = local + "\\from-ftp.bin", target = literal(path);
+    ASSERT_EQ(run("ftp.onDownload = function(p) { return true; }; ftp.connect()"), "true");
+    // The depth at which the handler's call is the one that overflows: the
+    // first block is written, the handler never runs.
+    const uint32_t nesting = script.vm->nesting;
+    bool unwound = false;
+    for (uint32_t depth = 1; depth <= 8 && !unwound; ++depth) {
+        DeleteFileA(path.c_str());
+        script.vm->nesting = kVmMaxNesting - depth;
+        std::string outcome = script.run("ftp.download('big.bin', " + target + ")");
+        script.vm->nesting = nesting;
+        unwound = outcome.find("stack overflow") != std::string::npos && file_bytes(path) == fixture_bytes(512);
+    }
+    ASSERT_TRUE(unwound) << "no depth at which the handler's call overflows";
+    EXPECT_EQ(script.run("ftp.onDownload = null; ftp.download('hello.txt', " + target + ")"), "true");
+    EXPECT_EQ(file_bytes(path), "hello ftp\n");
 }
 
 TEST_F(FtpMembers, CreationArguments)

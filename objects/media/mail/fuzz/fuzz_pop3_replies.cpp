@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     while (Pop3ReadLine(lines, reply, kPop3ReplySize, MailProgress{})) {
     }
     ScriptedChannel multi(split);
-    if (Pop3ReadMultiLine(multi, reply, MailProgress{}) && reply.size() < 5) std::abort();
+    if (Pop3ReadMultiLine(multi, reply, MailProgress{}) == Pop3Reply::kComplete && reply.size() < 5) std::abort();
     for (const Pop3ListEntry& entry : Pop3ParseList(bytes))
         if (entry.word.empty()) std::abort();
     return 0;

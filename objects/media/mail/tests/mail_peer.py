@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Runs a test program against a local SMTP server and a local POP3 server
-and checks what they saw.
+"""Runs a test program against a local SMTP server and local POP3 servers
+and checks what the SMTP server saw.
 
     mail_peer.py [EMULATOR...] PROGRAM
 
-Starts aiosmtpd (LOGIN and PLAIN) and a small POP3 responder on free
-loopback ports, runs the program with QV_SMTP_PORT and QV_POP3_PORT set,
-then checks that the SMTP server accepted exactly the one message
-mail_classes_socket_test delivers and that the POP3 connections carried the
-commands the test sends."""
+Starts aiosmtpd (LOGIN and PLAIN; every MAIL and RCPT command line is
+recorded), Debian's dovecot as the POP3 server of a two-message mailbox
+(dovecot_pop3.py), and a small responder that names message numbers no
+server should, all on free loopback ports. Runs the program with
+QV_SMTP_PORT, QV_POP3_PORT and QV_POP3_ODD_PORT set, then checks that the
+SMTP server accepted exactly the one message mail_classes_socket_test
+delivers, with the command lines it must send."""
 import os
 import socket
 import socketserver
@@ -18,7 +20,9 @@ import threading
 import time
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult
+from aiosmtpd.smtp import SMTP, AuthResult
+
+from dovecot_pop3 import DovecotPop3
 
 USER = "ann"
 PASSWORD = "s3cret-pw"
@@ -29,83 +33,42 @@ MAILBOX = [
     b"From: dave@example.org\r\nTo: ann@example.org\r\nSubject: long\r\n\r\n"
     + b"".join(b"line %04d of the long message\r\n" % i for i in range(400)),
 ]
-UIDS = ["uid-first", "uid-long"]
 
 
-def stuffed(message):
-    return b"".join((b"." + line if line.startswith(b".") else line) for line in message.splitlines(True))
-
-
-class Pop3Handler(socketserver.StreamRequestHandler):
-    sessions = []
-
-    def reply(self, text):
-        self.wfile.write(text if isinstance(text, bytes) else text.encode() + b"\r\n")
-
-    def multi(self, status, body):
-        # The terminator goes out split over two sends, so it arrives split.
-        self.wfile.write(status.encode() + b"\r\n" + body + b".")
-        self.wfile.flush()
-        time.sleep(0.05)
-        self.wfile.write(b"\r\n")
+class OddPop3Handler(socketserver.StreamRequestHandler):
+    """Logs anyone in and lists message numbers far above what it holds."""
 
     def handle(self):
-        try:
-            self.dialogue()
-        except ConnectionError:
-            pass  # the client dropped the connection (a cancelled transfer)
-
-    def dialogue(self):
-        log = []
-        Pop3Handler.sessions.append(log)
-        self.reply("+OK test POP3 ready")
-        user, logged_in = None, False
-        while True:
-            line = self.rfile.readline()
-            if not line:
+        self.wfile.write(b"+OK odd POP3 ready\r\n")
+        for line in self.rfile:
+            verb = line.split(b" ")[0].strip().upper()
+            if verb == b"LIST":
+                self.wfile.write(b"+OK 2 messages\r\n1 120\r\n2 200\r\n2147483647 5\r\n99 7\r\n.\r\n")
+            elif verb == b"UIDL":
+                self.wfile.write(b"+OK\r\n1 first\r\n2147483647 huge\r\n.\r\n")
+            elif verb == b"QUIT":
+                self.wfile.write(b"+OK bye\r\n")
                 return
-            log.append(line.decode(errors="replace").rstrip("\r\n"))
-            words = line.decode(errors="replace").split()
-            verb, args = (words[0].upper(), words[1:]) if words else ("", [])
-            if verb == "USER":
-                user = args[0] if args else None
-                self.reply("+OK")
-            elif verb == "PASS":
-                logged_in = user == USER and line.decode().rstrip("\r\n")[5:] == PASSWORD
-                self.reply("+OK logged in" if logged_in else "-ERR invalid login")
-            elif verb == "QUIT":
-                self.reply("+OK bye")
-                return
-            elif not logged_in:
-                self.reply("-ERR log in first")
-            elif verb == "STAT":
-                self.reply("+OK %d %d" % (len(MAILBOX), sum(len(m) for m in MAILBOX)))
-            elif verb in ("LIST", "UIDL"):
-                value = (lambda i: str(len(MAILBOX[i]))) if verb == "LIST" else (lambda i: UIDS[i])
-                if args:
-                    n = int(args[0])
-                    if 1 <= n <= len(MAILBOX):
-                        self.reply("+OK %d %s" % (n, value(n - 1)))
-                    else:
-                        self.reply("-ERR no such message")
-                else:
-                    body = b"".join(b"%d %s\r\n" % (i + 1, value(i).encode()) for i in range(len(MAILBOX)))
-                    self.multi("+OK %d messages" % len(MAILBOX), body)
-            elif verb == "RETR":
-                n = int(args[0]) if args else 0
-                if 1 <= n <= len(MAILBOX):
-                    self.multi("+OK message follows", stuffed(MAILBOX[n - 1]))
-                else:
-                    self.reply("-ERR no such message")
-            elif verb == "TOP":
-                n, count = int(args[0]), int(args[1])
-                head, _, body = MAILBOX[n - 1].partition(b"\r\n\r\n")
-                lines = body.splitlines(True)[:count]
-                self.multi("+OK top follows", stuffed(head + b"\r\n\r\n" + b"".join(lines)))
-            elif verb in ("DELE", "NOOP", "RSET"):
-                self.reply("+OK")
             else:
-                self.reply("-ERR unknown command")
+                self.wfile.write(b"+OK\r\n")
+
+
+class RecordingSMTP(SMTP):
+    """Keeps the MAIL and RCPT command lines as they arrived."""
+    lines = []
+
+    async def smtp_MAIL(self, arg):
+        RecordingSMTP.lines.append("MAIL " + arg)
+        await super().smtp_MAIL(arg)
+
+    async def smtp_RCPT(self, arg):
+        RecordingSMTP.lines.append("RCPT " + arg)
+        await super().smtp_RCPT(arg)
+
+
+class RecordingController(Controller):
+    def factory(self):
+        return RecordingSMTP(self.handler, **self.SMTP_kwargs)
 
 
 class Recorder:
@@ -127,42 +90,56 @@ def free_port():
         return s.getsockname()[1]
 
 
-def check(smtp, pop3_sessions):
+# What SendMail must send for the Mail that mail_classes_socket_test
+# delivers first: the bare addresses, whatever display names and blanks the
+# header texts hold.
+ENVELOPE_LINES = ["MAIL FROM:<ann@example.org>", "RCPT TO:<bob@example.org>", "RCPT TO:<dave@example.org>",
+                  "RCPT TO:<carol@example.org>", "RCPT TO:<hidden@example.org>"]
+
+
+def check(smtp, lines):
     failures = []
+    if lines[:len(ENVELOPE_LINES)] != ENVELOPE_LINES:
+        failures.append(f"SMTP: command lines {lines[:len(ENVELOPE_LINES)]!r}")
     if len(smtp.messages) != 1:
         failures.append(f"SMTP: {len(smtp.messages)} messages accepted, expected 1")
     else:
         sender, recipients, content = smtp.messages[0]
-        if sender != "ann@example.org" or recipients != ["bob@example.org", "carol@example.org", "hidden@example.org"]:
+        if sender != "ann@example.org" or recipients != [line[9:-1] for line in ENVELOPE_LINES[1:]]:
             failures.append(f"SMTP: envelope {sender!r} {recipients!r}")
         lines = content.split(b"\r\n")
         if any(line.lower().startswith(b"bcc:") for line in lines):
             failures.append("SMTP: the Bcc header was transmitted")
+        for header in (b"From: Ann Example <ann@example.org>", b"To: Bob <bob@example.org>,  dave@example.org "):
+            if header not in lines:
+                failures.append(f"SMTP: header line {header!r} not kept as written")
         if b"Content-Disposition: attachment" not in content:
             failures.append("SMTP: the attachment is missing")
-    if not pop3_sessions or pop3_sessions[0] != []:
-        failures.append(f"POP3: the connection without an account carried {pop3_sessions[:1]}")
     return failures
 
 
 def main():
     program = sys.argv[1:]
     smtp = Recorder()
-    controller = Controller(smtp, hostname="127.0.0.1", port=free_port(), auth_require_tls=False,
-                            authenticator=smtp.authenticator, auth_exclude_mechanism=["CRAM-MD5"])
+    controller = RecordingController(smtp, hostname="127.0.0.1", port=free_port(), auth_require_tls=False,
+                                     authenticator=smtp.authenticator, auth_exclude_mechanism=["CRAM-MD5"])
     controller.start()
     socketserver.ThreadingTCPServer.allow_reuse_address = True
-    pop3 = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Pop3Handler)
-    pop3.daemon_threads = True
-    threading.Thread(target=pop3.serve_forever, daemon=True).start()
+    odd = socketserver.ThreadingTCPServer(("127.0.0.1", 0), OddPop3Handler)
+    odd.daemon_threads = True
+    threading.Thread(target=odd.serve_forever, daemon=True).start()
     try:
-        env = dict(os.environ, QV_SMTP_PORT=str(controller.port), QV_POP3_PORT=str(pop3.server_address[1]))
-        result = subprocess.run(program, env=env)
-        time.sleep(0.2)  # let the servers finish their last sessions
+        with DovecotPop3(USER, PASSWORD, MAILBOX) as pop3:
+            env = dict(os.environ, QV_SMTP_PORT=str(controller.port), QV_POP3_PORT=str(pop3.port),
+                       QV_POP3_ODD_PORT=str(odd.server_address[1]))
+            result = subprocess.run(program, env=env)
+            time.sleep(0.2)  # let the servers finish their last sessions
+            if result.returncode != 0:
+                print(pop3.log(), end="")
     finally:
         controller.stop()
-        pop3.shutdown()
-    failures = check(smtp, Pop3Handler.sessions)
+        odd.shutdown()
+    failures = check(smtp, RecordingSMTP.lines)
     for failure in failures:
         print("mail_peer:", failure)
     if result.returncode != 0:

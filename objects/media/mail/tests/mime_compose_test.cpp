@@ -161,6 +161,39 @@ TEST(ComposeBody, TextAndHtmlNestRelatedInRelatedAroundAlternative)
     EXPECT_EQ(parsed.html_type, "text/html");
 }
 
+// In a multipart body the line break before each delimiter line belongs to
+// the delimiter: texts that end with line breaks of their own keep them,
+// both as composed and as parsed back, and the composer's ranges are the
+// parser's.
+TEST(ComposeBody, MultipartTextsReadBackExactly)
+{
+    DiskFile data("mime_exact.qvb", "tail\r\n");
+    const std::string texts[] = {"one line", "ends with a line break\r\n", "two breaks\r\n\r\n", "=\r\n"};
+    for (const std::string& text : texts) {
+        Message mail;
+        std::string html = text + "<br>\r\n";
+        mail.Compose(MailBodyChanges{&text, &html, nullptr, &data.path()});
+        MailStructure composed = mail.structure;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(mail.Text(), text);
+            EXPECT_EQ(mail.Html(), html);
+            ASSERT_EQ(mail.structure.attachments.size(), 1u);
+            EXPECT_EQ(mail.Data(mail.structure.attachments[0]), "tail\r\n");
+            mail.structure = ParseMailStructure(mail.content->get());
+        }
+        EXPECT_EQ(mail.structure.text_start, composed.text_start);
+        EXPECT_EQ(mail.structure.text_end, composed.text_end);
+        EXPECT_EQ(mail.structure.html_end, composed.html_end);
+        EXPECT_EQ(mail.structure.attachments[0].end, composed.attachments[0].end);
+
+        mail.Compose(MailBodyChanges{});  // recomposed from the stored parts
+        EXPECT_EQ(mail.Text(), text);
+        mail.structure = ParseMailStructure(mail.content->get());
+        EXPECT_EQ(mail.Text(), text);
+        EXPECT_EQ(mail.Html(), html);
+    }
+}
+
 TEST(ComposeBody, EveryKindOfPartAndRecompositionFromStoredParts)
 {
     DiskFile picture("mime_pic.qvp", binary_bytes(300));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/media/mail/mail_compose.h"
 #include "objects/media/mail/mail_parse.h"
 #include "objects/media/mail/tests/mail_test_files.h"
 
@@ -33,38 +34,31 @@ const char kReceived[] =
     "Content-Transfer-Encoding: Quoted-Printable\r\n"
     "\r\n"
     "caf=E9 au lait\r\n"
-    "\r\n"
     "--inner\r\n"
     "Content-Type: TEXT/HTML\r\n"
     "\r\n"
     "<b>hi</b>\r\n"
-    "\r\n"
     "--inner--\r\n"
-    "\r\n"
     "--outer\r\n"
     "Content-Type: image/gif; name=\"dot.gif\"\r\n"
     "Content-Transfer-Encoding: base64\r\n"
     "Content-ID: <dot@example.org>\r\n"
     "\r\n"
     "R0lGODlh\r\n"
-    "\r\n"
     "--outer\r\n"
     "Content-Type: application/pdf\r\n"
     "Content-Transfer-Encoding: base64\r\n"
     "Content-Disposition: attachment; filename=\"report.pdf\"\r\n"
     "\r\n"
     "JVBERi0=\r\n"
-    "\r\n"
     "--outer\r\n"
     "Content-Type: application/x-unnamed\r\n"
     "\r\n"
     "first\r\n"
-    "\r\n"
     "--outer\r\n"
     "Content-Type: application/x-unnamed\r\n"
     "\r\n"
     "second\r\n"
-    "\r\n"
     "--outer--\r\n"
     "epilogue\r\n";
 
@@ -99,10 +93,10 @@ TEST(ParseStructure, PlainMessagesAndFirstComeFirstServed)
     EXPECT_EQ(plain.s.text_encoding, kMailBinary);
 
     Parsed unnamed("Content-Type: multipart/mixed; boundary=b\r\n\r\n"
-                   "--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n\r\n"
-                   "--b\r\nContent-Type: text/plain\r\n\r\none\r\n\r\n"
-                   "--b\r\nContent-Type: text/plain\r\n\r\ntwo\r\n\r\n"
-                   "--b\r\nContent-Type: image/png; name=\"a.png\"\r\n\r\npng\r\n\r\n"
+                   "--b\r\nContent-Type: application/octet-stream\r\n\r\nx\r\n"
+                   "--b\r\nContent-Type: text/plain\r\n\r\none\r\n"
+                   "--b\r\nContent-Type: text/plain\r\n\r\ntwo\r\n"
+                   "--b\r\nContent-Type: image/png; name=\"a.png\"\r\n\r\npng\r\n"
                    "--b--\r\n");
     EXPECT_EQ(unnamed.Text(), "one");
     ASSERT_EQ(unnamed.s.attachments.size(), 3u);
@@ -131,7 +125,7 @@ TEST(ParseStructure, MalformedMessagesFailCleanly)
         {"no blank line", "Content-Type: text/plain\r\nno body", 0, nullptr},
         {"multipart without boundary", "Content-Type: multipart/mixed\r\n\r\n--x\r\n\r\nbody\r\n--x--\r\n", 0, nullptr},
         {"no closing line", "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\n"
-                            "kept\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\nlost",
+                            "kept\r\n--x\r\nContent-Type: text/plain\r\n\r\nlost",
          0, "kept"},
         {"part without blank line", "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\nContent-Type: a/b\r\n"
                                     "--x\r\nContent-Type: c/d\r\n\r\nbody\r\n\r\n--x--\r\n",
@@ -139,9 +133,9 @@ TEST(ParseStructure, MalformedMessagesFailCleanly)
         {"delimiters overlapping", "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\n--x\r\n--x--\r\n", 0,
          nullptr},
         {"empty boundary", "Content-Type: multipart/mixed; boundary=\"\"\r\n\r\n--\r\nContent-Type: text/plain\r\n\r\n"
-                           "odd\r\n\r\n----\r\n",
+                           "odd\r\n----\r\n",
          0, "odd"},
-        {"unterminated quote", "Content-Type: multipart/mixed; boundary=\"x\r\n\r\n--x\r\n\r\nbody\r\n\r\n--x--\r\n",
+        {"unterminated quote", "Content-Type: multipart/mixed; boundary=\"x\r\n\r\n--x\r\n\r\nbody\r\n--x--\r\n",
          0, "body"},
         {"nesting too deep", deep, 0, nullptr},
         {"bad base64 and quoted-printable", "Content-Transfer-Encoding: base64\r\n\r\n!!@@==", 0, ""},
@@ -156,5 +150,57 @@ TEST(ParseStructure, MalformedMessagesFailCleanly)
         }
         for (const MailPart& part : m.s.attachments)
             EXPECT_TRUE(part.start >= 0 && part.start <= part.end && part.end <= length) << c.name;
+    }
+}
+
+namespace {
+
+bool ranges_inside(const MailStructure& s, long length)
+{
+    auto inside = [length](long start, long end) {
+        return (start == -1 && end == -1) || (start >= 0 && start <= end && end <= length);
+    };
+    bool ok = inside(s.text_start, s.text_end) && inside(s.html_start, s.html_end);
+    for (const auto* list : {&s.items, &s.attachments})
+        for (const MailPart& part : *list) ok = ok && inside(part.start, part.end);
+    return ok;
+}
+
+}  // namespace
+
+// A related part whose parts nest further multiparts reusing its boundary,
+// with stray CRs and a closing line cut short: every range the parser
+// records lies inside the file, and every range of the body composed again
+// from it inside that body, for the message, every prefix of it and every
+// variant with one more line break turned into a lone CR.
+TEST(ParseStructure, RangesStayInsideTheFileWhateverTheInput)
+{
+    const std::string message =
+        "Content-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+        "--R\r\nContent-Type: multipart/alternative; boundary=R\r\n\r\n"
+        "--R\r\nContent-Type: multipart/mixed; boundary=\"R\"\r\n\r\n"
+        "--R\r\n\r\n--R\r\nContent-Type: text/plain\r\n\r\n\r\r\n--R\r\r\n"
+        "--R\r\nContent-Type: text/html\r\n\r\n<p>\r</p>\r\n--R--\r\n"
+        "--R\r\nContent-Type: image/gif; name=\"a.gif\"\r\nContent-ID: <a>\r\n\r\nR0lG\r\r\n"
+        "--R\r\n\r\n--R--\r\n--R\r\nContent-Type: text/plain\r\n\r\n--R\r\n--R-";
+    // Found by fuzz_mime_parser: its only part is an empty HTML part at the
+    // very end, which the composed body leaves out.
+    std::vector<std::string> inputs = {
+        "Cont~ent-Type: multipart/related;\r\n\ttype\r\n\rContent-Type: text/html; charset=\"iso-8859-1\"\r\n"
+        "Content-Transfer-E\xff\xff\xff\xff\xff\xff\xff\xffncoding: q\x1f\x1f\x1f\x1f" "B1--\r\n\r\n"};
+    for (size_t cut = 0; cut <= message.size(); ++cut) inputs.push_back(message.substr(0, cut));
+    for (size_t at = message.find('\n'); at != std::string::npos; at = message.find('\n', at + 1)) {
+        std::string variant = message;
+        variant[at] = '\r';
+        inputs.push_back(variant);
+    }
+    for (const std::string& input : inputs) {
+        Parsed m(input);
+        EXPECT_TRUE(ranges_inside(m.s, static_cast<long>(input.size()))) << input;
+        // Composed again from what was found, the ranges name the new body.
+        TempStream body;
+        MailStructure composed = m.s;
+        ComposeMailBody(composed, m.file.get(), body.get(), MailBodyChanges{});
+        EXPECT_TRUE(ranges_inside(composed, MailFileLength(body.get()))) << input;
     }
 }

@@ -85,24 +85,44 @@ TEST(Pop3Replies, MultiLine)
     for (size_t cut = 1; cut < listing.size(); ++cut) {
         ScriptedChannel server({listing.substr(0, cut), listing.substr(cut)});
         std::string reply;
-        EXPECT_TRUE(Pop3ReadMultiLine(server, reply, MailProgress{})) << cut;
+        EXPECT_EQ(Pop3ReadMultiLine(server, reply, MailProgress{}), Pop3Reply::kComplete) << cut;
         EXPECT_EQ(reply, listing) << cut;
     }
     ScriptedChannel refused({"-ERR no\r\n"});
     std::string reply;
-    EXPECT_TRUE(Pop3ReadMultiLine(refused, reply, MailProgress{}));
+    EXPECT_EQ(Pop3ReadMultiLine(refused, reply, MailProgress{}), Pop3Reply::kComplete);
     EXPECT_EQ(reply, "-ERR no\r\n");
 
     std::string long_listing = "+OK\r\n";
     for (int i = 1; i <= 300; ++i) long_listing += std::to_string(i) + " 1000\r\n";
     ScriptedChannel grown({long_listing + ".\r\n"});
-    EXPECT_TRUE(Pop3ReadMultiLine(grown, reply, MailProgress{}));
+    EXPECT_EQ(Pop3ReadMultiLine(grown, reply, MailProgress{}), Pop3Reply::kComplete);
     EXPECT_EQ(reply.size(), long_listing.size() + 3);
 
     ScriptedChannel cut_off({"+OK\r\n1 120\r\n"});
     Recorder recorder;
-    EXPECT_FALSE(Pop3ReadMultiLine(cut_off, reply, recorder.Progress()));
+    EXPECT_EQ(Pop3ReadMultiLine(cut_off, reply, recorder.Progress()), Pop3Reply::kFailed);
     EXPECT_EQ(recorder.Texts(kMailSocketError).size(), 1u);
+}
+
+// A listing that never ends is refused once it passes the limit, with its
+// status line, instead of growing as long as data flows.
+TEST(Pop3Replies, MultiLineReplyHasALimit)
+{
+    std::string line = "1 " + std::string(1000, 'u') + "\r\n";
+    std::vector<std::string> pieces = {"+OK endless listing\r\n"};
+    for (size_t sent = 0; sent <= kPop3MultiLineLimit; sent += 64 * line.size()) {
+        std::string piece;
+        for (int i = 0; i < 64; ++i) piece += line;
+        pieces.push_back(piece);
+    }
+    pieces.push_back(".\r\n");
+    ScriptedChannel server(pieces);
+    Recorder recorder;
+    std::string reply;
+    EXPECT_EQ(Pop3ReadMultiLine(server, reply, recorder.Progress()), Pop3Reply::kTooLong);
+    EXPECT_LT(reply.size(), kPop3MultiLineLimit + 4096);
+    EXPECT_EQ(recorder.Texts(kMailReply), std::vector<std::string>{"+OK endless listing\r\n"});
 }
 
 TEST(Pop3Replies, Lists)
@@ -119,6 +139,14 @@ TEST(Pop3Replies, Lists)
     EXPECT_EQ(ids[1].word, "QhdPYR:00WBw1Ph7x7");
     EXPECT_TRUE(Pop3ParseList("+OK\r\n.\r\n").empty());
     EXPECT_TRUE(Pop3ParseList("99999999999 1\r\n").empty());  // no message number that large
+
+    // Numbers outside the session's message count name no message: three
+    // listed and one deleted make at most four.
+    std::vector<Pop3ListEntry> session = Pop3SessionEntries(
+        Pop3ParseList("+OK\r\n0 10\r\n3 30\r\n2147483647 40\r\n.\r\n"), 1);
+    ASSERT_EQ(session.size(), 1u);
+    EXPECT_EQ(session[0].number, 3);
+    EXPECT_TRUE(Pop3SessionEntries(Pop3ParseList("+OK\r\n5 1\r\n.\r\n"), 0).empty());
 }
 
 namespace {

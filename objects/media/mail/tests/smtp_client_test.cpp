@@ -62,7 +62,7 @@ TEST(SmtpDeliver, SendsTheWholeDialogueWithLoginAuthentication)
                            "MAIL FROM:<ann@example.org>\r\n"
                            "RCPT TO:<bob@example.org>\r\n"
                            "RCPT TO:<hidden@example.org>\r\n"
-                           "RCPT TO:< second@example.org>\r\n"
+                           "RCPT TO:<second@example.org>\r\n"
                            "DATA\r\n"
                            "From: ann@example.org\r\n"
                            "To: Bob <bob@example.org>\r\n"
@@ -173,17 +173,22 @@ TEST(SmtpSessionTest, FailuresEndTheDialogue)
 TEST(SmtpSessionTest, RecipientsAreTakenFromEveryList)
 {
     EXPECT_EQ(SmtpRecipientAddresses("Bob Smith <bob@example.org>; carol@example.org"),
-              (std::vector<std::string>{"bob@example.org", " carol@example.org"}));
-    EXPECT_EQ(SmtpRecipientAddresses(",,a@x;<b@y,c@z>junk,<open"),
-              (std::vector<std::string>{"a@x", "b@y", "c@z", "open"}));
+              (std::vector<std::string>{"bob@example.org", "carol@example.org"}));
+    EXPECT_EQ(SmtpRecipientAddresses(",,a@x;<b@y,c@z>junk,<open, \t ,< d@w >"),
+              (std::vector<std::string>{"a@x", "b@y", "c@z", "open", "d@w"}));
+    EXPECT_EQ(SmtpAddressOf(" Ann Example <ann@example.org> "), "ann@example.org");
+    EXPECT_EQ(SmtpAddressOf(" ann@example.org\t"), "ann@example.org");
 
-    // A refused recipient and one with a line break do not end the dialogue.
+    // The sender's address comes out of its display name; a refused
+    // recipient and one with a line break do not end the dialogue.
     ScriptedChannel server({"250 x\r\n", kOk, "550 unknown\r\n", kOk, kOk, "354 go\r\n"});
     SmtpEnvelope envelope = envelope_for("x@example.org; y@example.org");
+    envelope.from = "Ann Example <ann@example.org>";
     envelope.cc = "bad\r\n@example.org";
     envelope.bcc = "z@example.org";
     EXPECT_TRUE(SmtpSession(server, envelope, MailProgress{}));
-    EXPECT_NE(server.sent.find("RCPT TO:<x@example.org>\r\nRCPT TO:< y@example.org>\r\nRCPT TO:<z@example.org>\r\n"),
+    EXPECT_NE(server.sent.find("MAIL FROM:<ann@example.org>\r\nRCPT TO:<x@example.org>\r\nRCPT TO:<y@example.org>\r\n"
+                               "RCPT TO:<z@example.org>\r\n"),
               std::string::npos);
 }
 
@@ -196,12 +201,21 @@ TEST(SmtpReadReplyTest, MultiLineRepliesInPiecesAreOneReply)
     EXPECT_EQ(reply, "250-first line\r\n250-second\r\n250 last\r\n");
     EXPECT_EQ(recorder.Texts(kMailReply), std::vector<std::string>{reply});
 
-    // A bare code is a whole line too; a full buffer stops the read.
+    // A bare code is a whole line too.
     ScriptedChannel bare({"250\r\n"});
     EXPECT_TRUE(SmtpReadReply(bare, reply, 1024, MailProgress{}));
-    ScriptedChannel long_reply({"250 " + std::string(100, 'x') + "\r\n"});
-    EXPECT_FALSE(SmtpReadReply(long_reply, reply, 50, MailProgress{}));
-    EXPECT_EQ(reply.size(), 49u);
+
+    // A reply longer than the buffer keeps what fits and is read to its
+    // end, so the next reply is read whole, wherever the pieces split.
+    const std::string long_reply = "250-" + std::string(100, 'x') + "\r\n250-\r\n250-y\r\r\n250 " +
+                                   std::string(70, 'z') + "\r\n";
+    for (size_t cut : {size_t{3}, size_t{49}, size_t{106}, size_t{113}, long_reply.size() - 1}) {
+        ScriptedChannel server({long_reply.substr(0, cut), long_reply.substr(cut), "221 next\r\n"});
+        EXPECT_FALSE(SmtpReadReply(server, reply, 50, MailProgress{})) << cut;
+        EXPECT_EQ(reply, long_reply.substr(0, 49)) << cut;
+        EXPECT_TRUE(SmtpReadReply(server, reply, 50, MailProgress{})) << cut;
+        EXPECT_EQ(reply, "221 next\r\n") << cut;
+    }
 }
 
 TEST(SmtpDeliver, CancellingAProgressReportStopsTheTransfer)
