@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/vm/array.h"
+#include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
 #include "engine/vm/function.h"
@@ -99,7 +100,11 @@ static void scan(ScriptVM* vm, const ScriptValue& v) {
     }
 }
 
+// A block is marked once it was reached in this mark phase; the mark stack
+// holds only values of heap tags, whose blocks are scanned (and their
+// children pushed) when popped. Everything reached is marked before the sweep.
 static void drain(ScriptVM* vm) {
+    QV_ASSERT(vm->in_collection);
     while (!vm->mark_stack.empty()) {
         ScriptValue v = vm->mark_stack.back();
         vm->mark_stack.pop_back();
@@ -108,6 +113,7 @@ static void drain(ScriptVM* vm) {
 }
 
 void heap_mark_value(ScriptVM* vm, const ScriptValue& value) {
+    QV_ASSERT(vm->in_collection);  // mark procedures run only inside a collection
     push(vm, value);
     // Marks made from inside a mark procedure are drained by the caller.
 }
