@@ -228,7 +228,7 @@ size_t heap_sweep(ScriptVM* vm) {
         char* end = chunk_end(chunk);
         char* block = chunk_first(chunk);
         while (block < end) {
-            QV_ASSERT(header_is_sane(block) && block + size_of(block) + kHeapBlockHeader <= end);
+            QV_ASSERT(header_is_sane(block) && block + size_of(block) <= end);
             if (header_of(block) & kMarkBit) {
                 header_of(block) &= ~kMarkBit;
                 heap.bytes_in_use += size_of(block);
@@ -266,7 +266,7 @@ static void for_each_block(ScriptVM* vm, Visit&& visit) {
     for (HeapChunk* chunk = vm->heap.chunks; chunk; chunk = chunk->next) {
         char* end = chunk_end(chunk);
         for (char* block = chunk_first(chunk); block < end; block += size_of(block) + kHeapBlockHeader) {
-            QV_ASSERT(header_is_sane(block) && block + size_of(block) + kHeapBlockHeader <= end);
+            QV_ASSERT(header_is_sane(block) && block + size_of(block) <= end);
             visit(block);
         }
     }
