@@ -279,6 +279,7 @@ struct RunGuard {
 // record for code when there is none (it keeps the code alive while it runs).
 static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* function, FunctionCode* code,
                    uint32_t cells, ScriptValue* args) {
+    QV_ASSERT(!vm->in_collection);  // every way into a run is a host entry, which refuses then
     RunGuard guard(vm);
     Run run;
     ScriptValue* const entry_sp = vm->sp;
