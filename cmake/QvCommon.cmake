@@ -8,6 +8,8 @@ endif()
 if(QV_SANITIZE OR QV_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The engine's invariant checks (QV_ASSERT, engine/vm/check.h).
+  add_compile_definitions(QV_CHECKS)
 endif()
 if(QV_FUZZ)
   # Coverage for everything; only the fuzz_ executables link the fuzzer's main.

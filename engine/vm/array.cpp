@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/vm/check.h"
 #include "engine/vm/error.h"
 #include "engine/vm/vm.h"
 
@@ -46,8 +47,14 @@ static void dense_rebuild(ScriptArray* a) {
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next) dense_set(a, e->index, e);
 }
 
+// The dense table has dense_capacity cells in its block, and a cell holds
+// null or the entry of exactly its index (the chains hold the same entry).
 static ArrayEntry* find_entry(ScriptArray* a, uint64_t index) {
-    if (index < a->dense_capacity) return a->dense[index];
+    if (index < a->dense_capacity) {
+        QV_ASSERT(heap_block_size(a->dense) >= a->dense_capacity * sizeof(ArrayEntry*));
+        QV_ASSERT(!a->dense[index] || a->dense[index]->index == index);
+        return a->dense[index];
+    }
     for (ArrayEntry* e = a->buckets[chain_of(index)]; e; e = e->next)
         if (e->index == index) return e;
     return nullptr;

@@ -6,7 +6,11 @@
 #include "engine/vm/object.h"
 
 ClassDescriptor* class_define(ScriptVM* vm) {
+    // The sweep defers descriptors' finalizers in dying_classes and must not
+    // allocate: keep room for every descriptor there could be.
+    if (vm->dying_classes.capacity() <= vm->class_count) vm->dying_classes.reserve(2 * (size_t)vm->class_count + 16);
     ClassDescriptor* cls = (ClassDescriptor*)heap_alloc_destroyable(vm, sizeof(ClassDescriptor));
+    vm->class_count++;
     cls->finalizer = class_finalize;
     cls->vm = vm;
     cls->prototype = object_new_with_proto(vm, nullptr);

@@ -66,3 +66,13 @@ void vm_throw_value(ScriptVM* vm, const ScriptValue& value) {
     }
     deliver(vm);
 }
+
+int host_entry_refused(ScriptVM* vm) {
+    snprintf(vm->message, kVmMessageSize, "Runtime error: no script runs during a garbage collection");
+    return 0;
+}
+
+void host_entry_foreign_exception(ScriptVM* vm, const char* what) {
+    if (what) snprintf(vm->message, kVmMessageSize, "Runtime error: native exception: %s", what);
+    else snprintf(vm->message, kVmMessageSize, "Runtime error: native exception");
+}

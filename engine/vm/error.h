@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "engine/vm/vm.h"
@@ -53,16 +54,27 @@ private:
     ScriptVM* vm_;
 };
 
+// Texts of two ways a host entry fails without running its work to an end.
+// Refused: a collection is running (no script code runs while the collector
+// marks, sweeps or finalises). Foreign: an exception that is not the
+// engine's own (what() may be null).
+int host_entry_refused(ScriptVM* vm);
+void host_entry_foreign_exception(ScriptVM* vm, const char* what);
+
 // Runs work() as a host entry: pushes a host record, optionally clears the
 // message buffer and the result cell, catches a runtime error or uncaught
 // throw (answer 0, the message buffer holds the text), frees all records
-// above its own and optionally restores the stack pointer. Nesting deeper
-// than kVmMaxNesting raises "stack overflow" into the caller instead.
+// above its own and optionally restores the stack pointer. Whatever the work
+// throws ends the entry with that clean-up done: out of memory and any
+// exception that is not the engine's own become runtime errors. Nesting
+// deeper than kVmMaxNesting fails the entry with "stack overflow"; so does
+// an entry while a collection runs, with its own text: the caller always
+// gets an answer, never an exception.
 template <class Work>
 int vm_host_entry(ScriptVM* vm, bool clear_state, bool restore_sp, Work&& work) {
+    if (vm->in_collection) return host_entry_refused(vm);
     ScriptValue* saved_sp = vm->sp;
     ErrorJumpRecord* saved_chain = vm->error_chain;
-    if (vm->nesting >= kVmMaxNesting && saved_chain) vm_raise_message(vm, "stack overflow");
     // The host record lives in this frame (host calls into scripts are hot,
     // a comparator runs once per comparison); try records above it are the
     // heap records that inner runs left.
@@ -75,11 +87,18 @@ int vm_host_entry(ScriptVM* vm, bool clear_state, bool restore_sp, Work&& work) 
             vm->message[0] = 0;
             vm->result = value_undefined();
         }
+        if (vm->nesting > kVmMaxNesting) vm_raise_message(vm, "stack overflow");
         answer = work();
     } catch (const VmUnwind&) {
         answer = 0;
     } catch (const std::bad_alloc&) {
         snprintf(vm->message, kVmMessageSize, "Runtime error: Out of memory");
+        answer = 0;
+    } catch (const std::exception& e) {
+        host_entry_foreign_exception(vm, e.what());
+        answer = 0;
+    } catch (...) {
+        host_entry_foreign_exception(vm, nullptr);
         answer = 0;
     }
     vm->nesting--;

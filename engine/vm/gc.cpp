@@ -1,10 +1,17 @@
 #include "engine/vm/gc.h"
 
+#include <new>
+
 #include "engine/vm/array.h"
+#include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
 #include "engine/vm/function.h"
 #include "engine/vm/object.h"
+
+// Cells the mark stack holds before a collection starts; it grows from there
+// only when a structure needs more (and keeps what it grew to).
+enum : size_t { kMarkStackReserve = 4096 };
 
 static void push_object(ScriptVM* vm, ScriptObject* o) {
     if (o) vm->mark_stack.push_back(value_object(o));
@@ -93,7 +100,11 @@ static void scan(ScriptVM* vm, const ScriptValue& v) {
     }
 }
 
+// A block is marked once it was reached in this mark phase; the mark stack
+// holds only values of heap tags, whose blocks are scanned (and their
+// children pushed) when popped. Everything reached is marked before the sweep.
 static void drain(ScriptVM* vm) {
+    QV_ASSERT(vm->in_collection);
     while (!vm->mark_stack.empty()) {
         ScriptValue v = vm->mark_stack.back();
         vm->mark_stack.pop_back();
@@ -102,6 +113,7 @@ static void drain(ScriptVM* vm) {
 }
 
 void heap_mark_value(ScriptVM* vm, const ScriptValue& value) {
+    QV_ASSERT(vm->in_collection);  // mark procedures run only inside a collection
     push(vm, value);
     // Marks made from inside a mark procedure are drained by the caller.
 }
@@ -127,9 +139,7 @@ static void mark_stack_cells(ScriptVM* vm, ScriptValue* stack_pointer) {
     }
 }
 
-void heap_collect(ScriptVM* vm, ScriptValue*, ScriptValue* stack_pointer) {
-    vm->heap.collections++;
-    vm->mark_stack.clear();
+static void mark_roots(ScriptVM* vm, ScriptValue* stack_pointer) {
     for (uint32_t i = 0; i < vm->constant_count; i++) push(vm, vm->constants[i]);
     drain(vm);
     for (uint32_t i = 0; i < vm->atom_count; i++) {
@@ -146,5 +156,54 @@ void heap_collect(ScriptVM* vm, ScriptValue*, ScriptValue* stack_pointer) {
     drain(vm);
     if (stack_pointer) mark_stack_cells(vm, stack_pointer);
     drain(vm);
-    heap_sweep(vm);
+}
+
+namespace {
+
+// Marks the collection as running for its whole extent, however it ends.
+class CollectionScope {
+public:
+    explicit CollectionScope(ScriptVM* vm) : vm_(vm) { vm->in_collection = true; }
+    ~CollectionScope() { vm_->in_collection = false; }
+    CollectionScope(const CollectionScope&) = delete;
+    CollectionScope& operator=(const CollectionScope&) = delete;
+
+private:
+    ScriptVM* vm_;
+};
+
+}  // namespace
+
+// Answers false when the mark stack could not grow. A mark phase that ends
+// early leaves no mark bit behind: the next collection skips the children
+// of marked blocks, so a stale mark would free live ones.
+static bool mark_phase(ScriptVM* vm, ScriptValue* stack_pointer) {
+    vm->mark_stack.clear();
+    try {
+        vm->mark_stack.reserve(kMarkStackReserve);
+        mark_roots(vm, stack_pointer);
+        return true;
+    } catch (const std::bad_alloc&) {
+        heap_clear_marks(vm);
+        vm->mark_stack.clear();
+        return false;
+    } catch (...) {  // a mark procedure that raised
+        heap_clear_marks(vm);
+        vm->mark_stack.clear();
+        throw;
+    }
+}
+
+void heap_collect(ScriptVM* vm, ScriptValue*, ScriptValue* stack_pointer) {
+    if (vm->in_collection) return;  // a finaliser or mark procedure asked for one
+    vm->heap.collections++;
+    bool marked;
+    {
+        CollectionScope scope(vm);
+        heap_check(vm);
+        marked = mark_phase(vm, stack_pointer);
+        if (marked) heap_sweep(vm);
+    }
+    // Raised outside the collection: the raise may allocate the error text.
+    if (!marked) vm_raise_out_of_memory(vm);
 }

@@ -3,9 +3,31 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
 #include "engine/vm/vm.h"
+
+// Under AddressSanitizer the data of free blocks (past the free-list link)
+// is poisoned, so a value that nothing rooted is reported when it is used
+// after the sweep took it back, instead of reading whatever came next.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_HEAP_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_HEAP_POISON 1
+#endif
+#endif
+#if QV_HEAP_POISON
+#include <sanitizer/asan_interface.h>
+static void poison_free_data(void* data, size_t size) {
+    if (size > sizeof(void*)) ASAN_POISON_MEMORY_REGION((char*)data + sizeof(void*), size - sizeof(void*));
+}
+static void unpoison(void* data, size_t size) { ASAN_UNPOISON_MEMORY_REGION(data, size); }
+#else
+static void poison_free_data(void*, size_t) {}
+static void unpoison(void*, size_t) {}
+#endif
 
 struct HeapChunk {
     HeapChunk* next;
@@ -15,6 +37,10 @@ static_assert(sizeof(HeapChunk) <= kHeapChunkHeader, "chunk header fits");
 
 enum : uint32_t { kMarkBit = 1, kFinalizerBit = 2 };
 
+// Every block's size is a multiple of 8 and at least kHeapMinBlock, so a
+// header word's bits 2 to 4 are always clear; blocks lie back to back from a
+// chunk's first block to its end. The mark bit is set only while a
+// collection runs.
 static uint32_t& header_of(const void* data) { return *(uint32_t*)((char*)data - kHeapBlockHeader); }
 static size_t size_of(const void* data) { return header_of(data) >> 2; }
 static void set_header(void* data, size_t size, uint32_t bits) { header_of(data) = (uint32_t)(size << 2) | bits; }
@@ -40,7 +66,13 @@ unsigned heap_size_class(size_t size) {
 
 size_t heap_block_size(const void* data) { return size_of(data); }
 
+static bool header_is_sane(const void* data) {
+    uint32_t header = header_of(data);
+    return (header & 0x1C) == 0 && size_of(data) >= kHeapMinBlock;
+}
+
 static void push_free(ScriptVM* vm, void* data) {
+    QV_ASSERT(header_is_sane(data) && !(header_of(data) & kMarkBit));
     unsigned c = heap_size_class(size_of(data));
     free_link(data) = vm->heap.free_lists[c];
     vm->heap.free_lists[c] = data;
@@ -56,6 +88,8 @@ static void* take_free_block(ScriptVM* vm, size_t a) {
     for (unsigned c = heap_size_class(a); c < kHeapClasses; c++) {
         void** link = &vm->heap.free_lists[c];
         for (void* block = *link; block; link = &free_link(block), block = *link) {
+            // A free list holds unmarked blocks of its own class only.
+            QV_ASSERT(header_is_sane(block) && heap_size_class(size_of(block)) == c && !(header_of(block) & kMarkBit));
             if (size_of(block) >= a) {
                 *link = free_link(block);
                 // The next allocation of this class starts by reading that
@@ -83,10 +117,14 @@ static bool add_chunk(ScriptVM* vm, size_t a) {
     set_header(block, chunk->bytes - kHeapBlockHeader, 0);
     push_free(vm, block);
     vm->heap.bytes_free += size_of(block);
+    poison_free_data(block, size_of(block));
     return true;
 }
 
 void* heap_try_alloc(ScriptVM* vm, size_t n) {
+    // Finalisers and mark procedures never allocate: the sweep is rebuilding
+    // the free lists, and marking is walking what allocation would change.
+    QV_ASSERT(!vm->in_collection);
     if (n > kHeapMaxRequest) return nullptr;
     size_t a = round_request(n);
     void* block = take_free_block(vm, a);
@@ -95,10 +133,12 @@ void* heap_try_alloc(ScriptVM* vm, size_t n) {
         block = take_free_block(vm, a);
     }
     size_t size = size_of(block);
+    unpoison(block, size);
     if (size >= a + kHeapBlockHeader + kHeapMinBlock) {
         void* rest = (char*)block + a + kHeapBlockHeader;
         set_header(rest, size - a - kHeapBlockHeader, 0);
         push_free(vm, rest);
+        poison_free_data(rest, size_of(rest));
         vm->heap.bytes_free -= kHeapBlockHeader;
         size = a;
     }
@@ -128,10 +168,12 @@ void* heap_alloc_destroyable(ScriptVM* vm, size_t n) {
 
 void heap_free(ScriptVM* vm, void* data) {
     if (!data) return;
+    QV_ASSERT(header_is_sane(data) && !vm->in_collection);
     if (data == vm->concat_text) vm->concat_text = nullptr;
     header_of(data) &= ~(kMarkBit | kFinalizerBit);
     push_free(vm, data);
     vm->heap.bytes_free += size_of(data);
+    poison_free_data(data, size_of(data));
 }
 
 void* heap_realloc(ScriptVM* vm, void* data, size_t n) {
@@ -146,6 +188,7 @@ void* heap_realloc(ScriptVM* vm, void* data, size_t n) {
 
 int heap_mark_block(void* data) {
     if (!data || (header_of(data) & kMarkBit)) return 0;
+    QV_ASSERT(header_is_sane(data));
     header_of(data) |= kMarkBit;
     return 1;
 }
@@ -160,13 +203,21 @@ static void finalize(ScriptVM* vm, void* data) {
     HeapFinalizer finalizer = *(HeapFinalizer*)data;
     if (!finalizer) return;
     if (finalizer == class_finalize) {
+        // Never allocates: class_define keeps room for every descriptor.
+        QV_ASSERT(vm->dying_classes.size() < vm->dying_classes.capacity());
         vm->dying_classes.push_back((ClassDescriptor*)data);
         return;
     }
-    finalizer(data);
+    // The sweep must finish whatever a host's delete procedure does: a
+    // half-swept heap has lost its free lists.
+    try {
+        finalizer(data);
+    } catch (...) {
+    }
 }
 
 size_t heap_sweep(ScriptVM* vm) {
+    QV_ASSERT(vm->in_collection);
     HeapState& heap = vm->heap;
     for (void*& list : heap.free_lists) list = nullptr;
     heap.bytes_in_use = 0;
@@ -177,6 +228,7 @@ size_t heap_sweep(ScriptVM* vm) {
         char* end = chunk_end(chunk);
         char* block = chunk_first(chunk);
         while (block < end) {
+            QV_ASSERT(header_is_sane(block) && block + size_of(block) <= end);
             if (header_of(block) & kMarkBit) {
                 header_of(block) &= ~kMarkBit;
                 heap.bytes_in_use += size_of(block);
@@ -201,12 +253,41 @@ size_t heap_sweep(ScriptVM* vm) {
     // reused, which cannot happen before this point.
     for (ClassDescriptor* dying : vm->dying_classes) class_finalize(dying);
     vm->dying_classes.clear();
+#if QV_HEAP_POISON
+    for (void* list : heap.free_lists)
+        for (void* block = list; block; block = free_link(block)) poison_free_data(block, size_of(block));
+#endif
     return heap.bytes_in_use;
+}
+
+// Walks every block of every chunk.
+template <class Visit>
+static void for_each_block(ScriptVM* vm, Visit&& visit) {
+    for (HeapChunk* chunk = vm->heap.chunks; chunk; chunk = chunk->next) {
+        char* end = chunk_end(chunk);
+        for (char* block = chunk_first(chunk); block < end; block += size_of(block) + kHeapBlockHeader) {
+            QV_ASSERT(header_is_sane(block) && block + size_of(block) <= end);
+            visit(block);
+        }
+    }
+}
+
+void heap_clear_marks(ScriptVM* vm) {
+    for_each_block(vm, [](char* block) { header_of(block) &= ~kMarkBit; });
+}
+
+void heap_check(ScriptVM* vm) {
+#if QV_CHECKED
+    for_each_block(vm, [](char* block) { QV_ASSERT(!(header_of(block) & kMarkBit)); });
+#else
+    (void)vm;
+#endif
 }
 
 void heap_release_chunks(ScriptVM* vm) {
     while (vm->heap.chunks) {
         HeapChunk* next = vm->heap.chunks->next;
+        unpoison(vm->heap.chunks, kHeapChunkHeader + vm->heap.chunks->bytes);
         free(vm->heap.chunks);
         vm->heap.chunks = next;
     }

@@ -14,7 +14,8 @@
 //
 // Invariant: blocks never move; finalizers run inside the sweep, on the
 // engine's thread, and must neither allocate from the script heap nor call
-// scripts.
+// scripts (a host entry refuses to run script code while vm->in_collection
+// is set). Outside a collection no block carries a mark.
 #pragma once
 
 #include <cstddef>
@@ -59,4 +60,9 @@ int heap_is_marked(const void* data);
 // Sweep phase alone: frees every unmarked block (with nothing marked, the
 // whole heap); answers the bytes of the surviving blocks.
 size_t heap_sweep(ScriptVM* vm);
+// Clears every block's mark: a mark phase that could not finish.
+void heap_clear_marks(ScriptVM* vm);
+// Checked builds: walks the heap and asserts that every header is sound and
+// no block is marked. Does nothing elsewhere.
+void heap_check(ScriptVM* vm);
 void heap_release_chunks(ScriptVM* vm);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
@@ -51,6 +52,29 @@ ScriptValue* widen_frame(ScriptValue* fp, ScriptValue* sp, uint32_t k) {
     return fp;
 }
 
+// The decoder proves how deep each function's code pushes below its four
+// frame cells, and the loop pushes without checks on that proof: checked
+// builds keep every live frame's floor (frame_floors, innermost last) and
+// compare the stack pointer with it. Frames that returned or were abandoned
+// by an error lie below the current one and are dropped on the way.
+inline void floor_enter(ScriptVM* vm, const ScriptValue* fp, const FunctionCode* code) {
+    auto& floors = vm->frame_floors;
+    while (!floors.empty() && floors.back().first <= fp) floors.pop_back();
+    floors.emplace_back(fp, fp - 4 - code->max_stack);
+}
+
+inline void floor_widened(ScriptVM* vm, uint32_t k) {
+    auto& top = vm->frame_floors.back();
+    top.first -= k;
+    top.second -= k;
+}
+
+inline bool depth_within_frame(ScriptVM* vm, const ScriptValue* fp, const ScriptValue* sp) {
+    auto& floors = vm->frame_floors;
+    while (!floors.empty() && floors.back().first < fp) floors.pop_back();
+    return !floors.empty() && floors.back().first == fp && sp >= floors.back().second && sp <= fp - 4;
+}
+
 // Once exhausted, the budget stays exhausted for later runs too.
 [[noreturn]] void budget_exhausted(ScriptVM* vm, ScriptValue* sp, const uint32_t* pc) {
     vm->jump_budget = 1;
@@ -73,6 +97,9 @@ ScriptValue* enter_frame(ScriptVM* vm, ScriptValue* sp, ScriptValue* caller, con
     fp[-2] = frame_link(nullptr);
     fp[-3] = frame_link(ret);
     if (code->argument_slots > present) fp = widen_frame(fp, fp - 4, code->argument_slots - present);
+#if QV_CHECKED
+    floor_enter(vm, fp, code);
+#endif
     return fp;
 }
 
@@ -87,6 +114,9 @@ uint32_t call_count(ScriptVM* vm, ScriptValue* sp, ScriptValue* fp, const uint32
     return (uint32_t)(count.u.i < 0 ? -count.u.i : count.u.i);
 }
 
+// Invariant at every collection check: whatever the loop still needs lies in
+// a stack cell above sp (the collector scans sp + 1 to the stack's end) or
+// is reachable from a root; a handler pushes its result before it checks.
 void collect(ScriptVM* vm, ScriptValue* fp, ScriptValue* sp, const uint32_t* pc) {
     vm->sp = sp;
     vm->resume_position = pc;
@@ -229,8 +259,11 @@ struct RunGuard {
 #define DISPATCH() goto* labels[*pc++ & 0xFF]
 #define OPERAND() ((int32_t)*pc++)
 #define SAVE() (vm->sp = sp, vm->resume_position = pc)
-#define CHECK_GC() \
-    if (vm->heap.bytes_in_use >= vm->heap.threshold) collect(vm, fp, sp, pc)
+#define CHECK_GC()                                                                \
+    do {                                                                          \
+        QV_ASSERT(depth_within_frame(vm, fp, sp));                                \
+        if (vm->heap.bytes_in_use >= vm->heap.threshold) collect(vm, fp, sp, pc); \
+    } while (0)
 #define PUSH(v) (*sp-- = (v))
 #define TAKE_JUMP(offset)                                                          \
     do {                                                                           \
@@ -246,6 +279,7 @@ struct RunGuard {
 // record for code when there is none (it keeps the code alive while it runs).
 static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* function, FunctionCode* code,
                    uint32_t cells, ScriptValue* args) {
+    QV_ASSERT(!vm->in_collection);  // every way into a run is a host entry, which refuses then
     RunGuard guard(vm);
     Run run;
     ScriptValue* const entry_sp = vm->sp;
@@ -643,6 +677,9 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
                 }
                 fp = widen_frame(fp, sp, k);
                 sp -= k;
+#if QV_CHECKED
+                floor_widened(vm, k);
+#endif
             }
             DISPATCH();
         }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/vm/check.h"
 #include "engine/vm/error.h"
 #include "engine/vm/string.h"
 #include "engine/vm/vm.h"
@@ -25,6 +26,22 @@ static ObjectIndexes* indexes_of(ScriptVM* vm, ScriptObject* o) {
 // ---- the private atom index -------------------------------------------------
 
 static uint32_t atom_bucket(uint32_t atom, uint32_t capacity) { return (atom * 2654435761u) & (capacity - 1); }
+
+// The atom index's capacity is a power of two, more than twice the number of
+// named slots (new_named_slot grows it by the slot count, which bounds
+// them), so a probe always meets an empty bucket and ends.
+static bool atom_index_sound(const ObjectIndexes* x) {
+    uint32_t capacity = x->atom_index_capacity;
+    return capacity && (capacity & (capacity - 1)) == 0 &&
+           heap_block_size(x->atom_index) >= (size_t)capacity * 2 * sizeof(uint32_t);
+}
+
+// One block holds slot_capacity cells, atoms and attribute bytes; the first
+// slot_count of them are in use.
+static bool slots_sound(const ScriptObject* o) {
+    return o->slot_count <= o->slot_capacity &&
+           (!o->values || heap_block_size(o->values) >= (size_t)o->slot_capacity * kObjectSlotBytes);
+}
 
 static void atom_index_insert(ObjectIndexes* x, uint32_t atom, uint32_t slot) {
     uint32_t mask = x->atom_index_capacity - 1;
@@ -70,8 +87,10 @@ static void atom_index_remove(ObjectIndexes* x, uint32_t atom) {
 }
 
 static int64_t find_slot_number(ScriptObject* o, uint32_t atom) {
+    QV_ASSERT(slots_sound(o));
     if (o->indexes && o->indexes->atom_index) {
         const ObjectIndexes* x = o->indexes;
+        QV_ASSERT(atom_index_sound(x));
         uint32_t mask = x->atom_index_capacity - 1;
         for (uint32_t i = atom_bucket(atom, x->atom_index_capacity);; i = (i + 1) & mask) {
             const uint32_t* pair = &x->atom_index[i * 2];
@@ -166,6 +185,7 @@ static void ensure_slot_capacity(ScriptVM* vm, ScriptObject* o, uint64_t wanted)
 }
 
 static void set_slot(ScriptObject* o, uint32_t s, uint32_t atom, const ScriptValue& value) {
+    QV_ASSERT(s < o->slot_count && slots_sound(o));
     o->values[s] = value;
     object_slot_atoms(o)[s] = atom;
     object_slot_attributes(o)[s] = 0;
@@ -218,6 +238,7 @@ static uint32_t new_named_slot(ScriptVM* vm, ScriptObject* o, uint32_t atom, con
     } else if (o->slot_count >= kObjectAtomIndexMin) {
         atom_index_rebuild(vm, o, 32);
     }
+    QV_ASSERT(!o->indexes || !o->indexes->atom_index || atom_index_sound(o->indexes));
     if (o->indexes && o->indexes->name_index) name_index_enter(vm, o->indexes, atom_name(vm, atom), s);
     return s;
 }
@@ -296,6 +317,7 @@ static int64_t slot_by_string_key(ScriptVM* vm, ScriptObject* object, const Scri
 void object_get_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key, ScriptValue* out) {
     *out = value_undefined();
     if (key.tag == TagInteger) {
+        QV_ASSERT(slots_sound(object));
         if (key.u.i >= 0 && (uint64_t)key.u.i < object->slot_count) *out = object->values[key.u.i];
     } else if (key.tag == TagString) {
         int64_t s = slot_by_string_key(vm, object, key, nullptr);

@@ -251,7 +251,10 @@ void vm_destroy(ScriptVM* vm) {
     // Constant strings own private native copies of their text.
     for (uint32_t i = 0; i < vm->constant_count; i++)
         if (vm->constants[i].tag == TagString) free(vm->constants[i].u.s->text);
-    heap_sweep(vm);  // nothing is marked: every finalizer runs once
+    // Nothing is marked: every finalizer runs once. From here on no host
+    // entry runs script code, whatever a finalizer asks for.
+    vm->in_collection = true;
+    heap_sweep(vm);
     while (vm->root_head) vm_root_remove(vm, vm->root_head);
     free(vm->constants);
     for (AtomEntry* head : vm->atom_chains) {

@@ -97,11 +97,19 @@ struct ScriptVM {
     std::vector<const ScriptValue*> temporary_roots;
     std::vector<ScriptValue> mark_stack;
     std::vector<ClassDescriptor*> dying_classes;
+    // Checked builds only (interp.cpp): each live frame's pointer and the
+    // lowest cell its code may reach.
+    std::vector<std::pair<const ScriptValue*, const ScriptValue*>> frame_floors;
 
     ScriptString* out_of_memory_text = nullptr;  // for raises when nothing can be allocated
     uint32_t nesting = 0;      // active host entries and nested conversions
     uint32_t run_depth = 0;    // active interpreter runs
-    bool collect_at_every_check = false;  // stress mode for tests
+    bool collect_at_every_check = false;  // stress mode (tests, --gc-stress)
+    // True while a collection marks, sweeps or finalises, and from the start
+    // of vm_destroy's whole-heap sweep on: no host entry runs script code
+    // then, and no collection starts inside another.
+    bool in_collection = false;
+    uint32_t class_count = 0;  // descriptors made; the sweep's dying_classes has room for them all
     // Backward jumps and script calls left before the run stops with "hook
     // break 0" (fuzzing bounds endless loops and call trees with it);
     // UINT64_MAX means no bound.

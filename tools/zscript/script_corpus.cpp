@@ -4,9 +4,11 @@
 // class (compile or runtime) follows from the text. Each script also runs
 // compiled without the optional optimiser passes and once more without fused
 // word code, and all runs must agree.
-//   run_script_corpus(argc, argv): argv[1..] are the folders
+//   run_script_corpus(argc, argv): argv[1..] are the folders, and
+//   --gc-stress, which runs every script collecting at every check
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,7 +109,10 @@ void show_difference(const char* what, const std::string& expected, const std::s
 int run_script_corpus(int argc, char** argv)
 {
     std::vector<std::string> scripts;
-    for (int i = 1; i < argc; ++i) find_scripts(argv[i], &scripts);
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--gc-stress")) runner_set_gc_stress(true);
+        else find_scripts(argv[i], &scripts);
+    }
     std::sort(scripts.begin(), scripts.end());
     int passed = 0, failed = 0;
     for (const std::string& script : scripts) {

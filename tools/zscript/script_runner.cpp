@@ -29,10 +29,20 @@ static const ClassRegistrarList* chosen_registrars = nullptr;
 
 void runner_set_registrars(const ClassRegistrarList* registrars) { chosen_registrars = registrars; }
 
+static bool gc_stress = false;
+
+void runner_set_gc_stress(bool on) { gc_stress = on; }
+
 ScriptSession session_open(TraceLineSink sink, void* user)
 {
     ScriptSession session{interp_create(nullptr, chosen_registrars ? chosen_registrars : runner_registrars())};
-    if (session.interp) vm_set_trace_sink(session.interp->vm, sink, user);
+    if (!session.interp) return session;
+    ScriptVM* vm = session.interp->vm;
+    vm_set_trace_sink(vm, sink, user);
+    if (gc_stress) {
+        vm->collect_at_every_check = true;
+        vm->heap.threshold = 0;
+    }
     return session;
 }
 

@@ -27,6 +27,11 @@ struct ScriptSession {
 // player's list before opening sessions.
 void runner_set_registrars(const ClassRegistrarList* registrars);
 
+// Collection stress: sessions opened afterwards collect at every collection
+// check, so that a value left unrooted anywhere is freed at once (the
+// runners' --gc-stress option).
+void runner_set_gc_stress(bool on);
+
 // Null interp in the result when the interpreter cannot be made.
 ScriptSession session_open(TraceLineSink sink, void* user);
 void session_close(ScriptSession* session);

@@ -4,6 +4,8 @@
 //   zscript compile IN.zss -o OUT.zsc
 //   zscript dump FILE.zsc
 //   zscript eval TEXT
+// --gc-stress before the command collects at every collection check (finds
+// values that host code or the engine left unrooted).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +22,8 @@ static void print_line(void*, const char* line)
 
 static int usage()
 {
-    std::fputs("usage: zscript run FILE | compile IN.zss -o OUT.zsc | dump FILE.zsc | eval TEXT\n", stderr);
+    std::fputs("usage: zscript [--gc-stress] run FILE | compile IN.zss -o OUT.zsc | dump FILE.zsc | eval TEXT\n",
+               stderr);
     return 64;
 }
 
@@ -79,6 +82,11 @@ static int dump_command(const char* path)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && !std::strcmp(argv[1], "--gc-stress")) {
+        runner_set_gc_stress(true);
+        --argc;
+        ++argv;
+    }
     if (argc == 3 && !std::strcmp(argv[1], "run")) return run_command(argv[2]);
     if (argc == 3 && !std::strcmp(argv[1], "eval")) return eval_command(argv[2]);
     if (argc == 3 && !std::strcmp(argv[1], "dump")) return dump_command(argv[2]);

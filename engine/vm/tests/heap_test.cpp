@@ -2,6 +2,7 @@
 #include <set>
 
 #include "engine/vm/array.h"
+#include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/gc.h"
 #include "engine/vm/object.h"
@@ -181,3 +182,15 @@ TEST_F(HeapTest, RootListKeepsValues) {
     vm_root_remove(vm, node);
     EXPECT_FALSE(vm_root_is_valid(vm, node));
 }
+
+#if QV_CHECKED
+// Checked builds stop at a collection that finds a mark left from before:
+// it would skip that block's children and free them.
+TEST_F(HeapTest, CheckedBuildsStopAtAStaleMark) {
+    ScriptObject* o = object_new(vm);
+    vm_global(vm, "o") = value_object(o);
+    heap_mark_block(o);
+    EXPECT_DEATH(collect(vm), "invariant broken");
+    heap_clear_marks(vm);
+}
+#endif
