@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,18 @@ TEST_F(ArchiveTest, ExtractsFilesOnDemandWithAnySeparatorAndCase)
     // A second request answers the file already there without unpacking again.
     WriteFileBytes(Extra() + "start.swf", Bytes("changed"));
     EXPECT_EQ(ReadFileBytes(ExtractFromArchive(exe_, "start.swf")), Bytes("changed"));
+}
+
+TEST_F(ArchiveTest, WithoutAWorkFolderNothingIsUnpackedIntoTheCurrentFolder)
+{
+    ScratchFolder current;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::u8path(current.path()));
+    SetTempFolderPath(std::string());
+    const std::string answer = ExtractFromArchive(exe_, "start.swf");
+    std::filesystem::current_path(before);
+    EXPECT_EQ("", answer);
+    EXPECT_FALSE(PathExists(current.path() + "_extra"));
 }
 
 TEST_F(ArchiveTest, FoldersAndTheRootUnpackWhole)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -200,6 +202,22 @@ TEST(RegionMasks, WrittenIntoTheWorkFolderWithSafeNamesOnly)
     EXPECT_FALSE(PathExists(work.path() + "../escape.msk"));
 
     EXPECT_THROW(BuildProject(project, {{"a/b", {1}}}, {}, {}, {}), std::runtime_error);
+}
+
+TEST(RegionMasks, WithoutAWorkFolderNothingIsWrittenIntoTheCurrentFolder)
+{
+    ScratchFolder current;
+    ProjectDescription project = ParseProjectText(kProjectText);
+    MemoryResources resources(BuildProject(project, {{"round", {1, 2, 3}}}, {}, Bytes("BM picture"), {}));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::u8path(current.path()));
+    std::vector<std::string> files;
+    LoadRegionMasks(resources, "", files);
+    const std::string picture = WriteAboutPicture(resources, "");
+    std::filesystem::current_path(before);
+    EXPECT_EQ("", picture);
+    EXPECT_FALSE(PathExists(current.path() + "round.msk"));
+    EXPECT_FALSE(PathExists(current.path() + "Tarvek.BK"));
 }
 
 TEST(AboutPicture, WrittenOncePerRun)
