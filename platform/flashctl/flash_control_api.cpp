@@ -297,6 +297,9 @@ COLORREF FlashControl::PaintColor() const {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// A movie whose header counts no frames has nothing on its stage.
+bool FlashControl::ShowsCard() const { return !movie_loaded_ || movie_.frame_count > 0; }
+
 std::wstring FlashControl::Caption() const {
   if (!movie_loaded_) return L"no movie";
   size_t slash = movie_path_.find_last_of(L"\\/");

@@ -317,7 +317,7 @@ LRESULT FlashControl::HandleWindowMessage(HWND wnd, UINT msg, WPARAM wparam, LPA
       HDC dc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(wnd, &ps);
       RECT client;
       GetClientRect(wnd, &client);
-      PaintMovie(dc, client, PaintColor(), Caption());
+      PaintMovie(dc, client, PaintColor(), Caption(), ShowsCard());
       if (!wparam) EndPaint(wnd, &ps);
       return 0;
     }
@@ -438,7 +438,7 @@ STDMETHODIMP FlashControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC,
   if (!dc || !bounds) return E_INVALIDARG;
   return classlib::ComGuard([&] {
     RECT r = {bounds->left, bounds->top, bounds->right, bounds->bottom};
-    PaintMovie(dc, r, PaintColor(), Caption());
+    PaintMovie(dc, r, PaintColor(), Caption(), ShowsCard());
     return S_OK;
   });
 }

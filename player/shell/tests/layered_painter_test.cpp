@@ -132,6 +132,37 @@ TEST_F(LayeredWindow, AResizeRemeasuresTheSurfaces)
     EXPECT_TRUE(PaintUntil(client.right / 2, client.bottom / 2, [](COLORREF c) { return c != kBehind; }));
 }
 
+TEST_F(LayeredWindow, ASpriteShrinksTheLayeredWindowToItsRectangle)
+{
+    CLayeredPainter painter(frame_.hwnd(), host_.hwnd());
+    ASSERT_EQ(CLayeredPainter::kLayeredMode, painter.mode());
+    RECT window, client;
+    GetWindowRect(frame_.hwnd(), &window);
+    GetClientRect(frame_.hwnd(), &client);
+    const int frame_w = (window.right - window.left) - client.right;
+    const int frame_h = (window.bottom - window.top) - client.bottom;
+    POINT client_origin = {0, 0};
+    ClientToScreen(frame_.hwnd(), &client_origin);
+    const int off_x = client_origin.x - window.left, off_y = client_origin.y - window.top;
+    const RECT sprite = {40, 30, 140, 110};  // client pixels of the control
+    painter.Paint(host_.control(), nullptr, &sprite);
+    EXPECT_FALSE(FlashHostState().resizeGuard);  // set only around its own moves
+    RECT shrunk, control;
+    GetWindowRect(frame_.hwnd(), &shrunk);
+    EXPECT_EQ(100 + frame_w, shrunk.right - shrunk.left);
+    EXPECT_EQ(80 + frame_h, shrunk.bottom - shrunk.top);
+    EXPECT_EQ(sprite.left, shrunk.left);
+    EXPECT_EQ(sprite.top, shrunk.top);
+    // The control keeps its size and slides by the sprite's place in the
+    // window's surface.
+    GetWindowRect(host_.hwnd(), &control);
+    EXPECT_EQ(client.right, control.right - control.left);
+    POINT origin = {0, 0};
+    MapWindowPoints(host_.hwnd(), frame_.hwnd(), &origin, 1);
+    EXPECT_EQ(-(sprite.left + off_x), origin.x);
+    EXPECT_EQ(-(sprite.top + off_y), origin.y);
+}
+
 TEST_F(LayeredWindow, RegionModeShapesTheWindowInstead)
 {
     FlashHostState().regionMode = true;  // the script's _stpm
@@ -161,14 +192,22 @@ TEST_F(LayeredWindow, RegionModeShapesTheWindowInstead)
 
 TEST_F(LayeredWindow, AFullyTransparentPictureGivesAnEmptyRegion)
 {
-    // A painter over a window without a control: both drawings stay black
-    // and white, so every pixel is transparent.
+    // A movie with nothing on its stage: drawn on black it is all black, on
+    // white all white, so every pixel is transparent.
+    swf::Writer empty;
+    empty.set_background(0x2080C0);
+    ASSERT_TRUE(flashctl_test::WriteBytes(movie_, empty.finish()));
+    host_.OpenMovie(Narrow(movie_));
     FlashHostState().regionMode = true;
     {
         CLayeredPainter painter(frame_.hwnd(), host_.hwnd());
         ASSERT_EQ(CLayeredPainter::kRegionMode, painter.mode());
-        painter.Paint(nullptr, nullptr, nullptr);  // nothing rendered: surfaces all zero
+        painter.Paint(host_.control(), nullptr, nullptr);
     }
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(NULLREGION, GetWindowRgn(frame_.hwnd(), region));
+    DeleteObject(region);
+
     FlashHostState().regionMode = false;
     CLayeredPainter layered(frame_.hwnd(), host_.hwnd());
     EXPECT_EQ(CLayeredPainter::kLayeredMode, layered.mode());
