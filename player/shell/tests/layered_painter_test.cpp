@@ -111,11 +111,36 @@ TEST_F(LayeredWindow, ShowsTheDesktopThroughTheMoviesBackground)
     RECT saved = FlashHostState().savedMainWindowRect;
     EXPECT_TRUE(EqualRect(&window, &saved));
 
-    // Off again: a normal window showing the movie with its background.
+    // Off again: a normal window showing the movie with its own background.
     SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
     EXPECT_FALSE(Layered());
     EXPECT_TRUE(IsWindowVisible(frame_.hwnd()));
-    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c != kBehind; }));
+    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kMovieBackground; }))
+        << std::hex << ScreenPixel(OnScreen(6, 6));
+}
+
+TEST_F(LayeredWindow, OffAgainShowsTheProjectsOwnBackgroundColour)
+{
+    constexpr COLORREF kCustom = RGB(0x30, 0xA0, 0x50);
+    ProjectSettingsRecord().soundHelpFlags = 0x1;  // the project's colour, not the movie's
+    ProjectSettingsRecord().backgroundColor = kCustom;
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    ASSERT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kBehind; }));
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
+    EXPECT_TRUE(PaintUntil(6, 6, [&](COLORREF c) { return c == kCustom; })) << std::hex << ScreenPixel(OnScreen(6, 6));
+    ProjectSettingsRecord() = ProjectSettings();
+}
+
+TEST_F(LayeredWindow, OnAndOffWithoutAPaintLeavesTheWindowWhereItIs)
+{
+    RECT before, after;
+    GetWindowRect(frame_.hwnd(), &before);
+    // Nothing was painted transparently, so no rectangle was saved.
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
+    GetWindowRect(frame_.hwnd(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << after.left << "," << after.top << " " << after.right << "," << after.bottom;
+    EXPECT_FALSE(Layered());
 }
 
 TEST_F(LayeredWindow, AResizeRemeasuresTheSurfaces)
