@@ -68,10 +68,27 @@ FlashControl::FlashControl() : events_(static_cast<IConnectionPointContainer*>(t
   journal_.Log(L"create", major_version_);
 }
 
+namespace {
+
+// Whether the calling thread still has a COM apartment; asking initialises
+// one only to end it again at once.
+bool ThreadHasComApartment() {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (hr == S_OK) {
+    CoUninitialize();
+    return false;
+  }
+  if (SUCCEEDED(hr)) CoUninitialize();  // S_FALSE: a reference of our own to give back
+  return true;
+}
+
+}  // namespace
+
 FlashControl::~FlashControl() {
   DestroyControlWindow();
   events_.DisconnectAll();
-  journal_.Log(L"destroy");
+  if (!journal_.enabled() || ThreadHasComApartment()) journal_.Log(L"destroy");
+  else journal_.Log(L"destroy", L"outside COM");
   ModuleRelease();
 }
 

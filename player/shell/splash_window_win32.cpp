@@ -34,8 +34,10 @@ void FillClient(HWND window, CSWF& control)
 
 DWORD WINAPI SplashThreadMain(void* parameter)
 {
-    std::unique_ptr<CSplashWnd2> window(static_cast<CSplashWnd2*>(parameter));
+    // The session first: the window owns the control, which must be released
+    // while the session still lasts.
     classlib::OleSession ole;  // the control lives on this thread
+    std::unique_ptr<CSplashWnd2> window(static_cast<CSplashWnd2*>(parameter));
     RegisterSplashClass();
     classlib::WindowCreateArgs args;
     args.style = WS_POPUP;

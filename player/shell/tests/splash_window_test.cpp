@@ -201,4 +201,21 @@ TEST_F(Splash, Splash2ShowsItsMovieCentredOnItsOwnThread)
     EXPECT_LT(GetTickCount() - start, 1000u);
 }
 
+TEST_F(Splash, TheSplashThreadReleasesItsControlWhileItsOleSessionLasts)
+{
+    const std::wstring journal = flashctl_test::ScratchPath(L"splash_journal.txt");
+    DeleteFileW(journal.c_str());
+    SetEnvironmentVariableW(L"QV_FLASHCTL_JOURNAL", journal.c_str());  // read when the control is made
+    Run("var u = new Splash2(" + Quoted(movie2_) + ", 200);");
+    const bool ended =
+        PumpUntil([&] { return flashctl_test::ReadText(journal).find("destroy(") != std::string::npos; }, 10000);
+    SetEnvironmentVariableW(L"QV_FLASHCTL_JOURNAL", nullptr);
+    const std::string text = flashctl_test::ReadText(journal);
+    DeleteFileW(journal.c_str());
+    ASSERT_TRUE(ended) << text;
+    EXPECT_NE(std::string::npos, text.find("destroy()\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("outside COM")) << text;
+    Run("u.close(); u = null;");
+}
+
 }  // namespace
