@@ -158,8 +158,8 @@ void FlashControl::Tick() {
   } else if (playing_) {
     long next = frame_ + 1;
     if (next >= FrameCount()) {
-      if (loop_ && FrameCount() > 1) {
-        next = 0;
+      if (loop_) {
+        next = 0;  // one frame: it stays there, playing, and its actions do not run again
       } else {
         playing_ = false;
         next = frame_;

@@ -119,6 +119,19 @@ TEST_F(MainFrame, TheMoviesFsCommandsRunScriptResources)
     EXPECT_EQ(0, ReentrancyCount());
 }
 
+TEST_F(MainFrame, AOneFrameMovieLoopingKeepsPlayingWithoutRunningItsFrameAgain)
+{
+    ASSERT_TRUE(OpenTraceFile(Narrow(trace_)));
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
+    ASSERT_NO_FATAL_FAILURE(LoadScratchMovie(L"main_frame.swf", CommandMovie({{"Zelph_Eval", "trace(\"frame\");"}})));
+    ASSERT_TRUE(PumpUntil([&] { return Trace().find("frame") != std::string::npos; }));
+    Pump(500);  // several ticks at the movie's rate
+    EXPECT_EQ("frame\r\n", Trace());
+    int playing = 0;
+    EXPECT_EQ(1, FlashIsPlaying(frame_->GetFlashWnd().control(), &playing));
+    EXPECT_NE(0, playing);
+}
+
 TEST_F(MainFrame, InitializeAnswersItsBooleanOrTrue)
 {
     ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
