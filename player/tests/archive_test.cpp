@@ -106,6 +106,18 @@ TEST_F(ArchiveTest, NamesAreLookedUpOnlyInsideTheNamedFolder)
     EXPECT_EQ(ExtractFromArchive(exe_, "missing.swf"), "");
 }
 
+TEST_F(ArchiveTest, UnicodeNamesAreStoredAsTheyAre)
+{
+    // The writer's names are UTF-8, the archive's UTF-16; the player looks
+    // names up in its ANSI code page (Windows-1252 here and under Wine).
+    Write({File("caf\xC3\xA9.txt", "coffee"), Folder("\xC3\x9C" "ber", {File("x.txt", "x")})});
+    std::string file = ExtractFromArchive(exe_, "caf\xE9.txt");
+    ASSERT_EQ(Extra() + "caf\xE9.txt", file);
+    EXPECT_EQ(Bytes("coffee"), ReadFileBytes(file));
+    EXPECT_NE("", ExtractFromArchive(exe_, "\xDC" "ber\\x.txt"));
+    EXPECT_THROW(BuildAppArchive({File("caf\xC3", "x")}), std::runtime_error);
+}
+
 TEST_F(ArchiveTest, ArchiveWithoutPresenceFlagFallsBackBesideTheExecutable)
 {
     auto bytes = ReadFileBytes(exe_);

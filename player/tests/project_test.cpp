@@ -96,6 +96,30 @@ TEST(ProjectText, ParsesNamesNumbersAndReportsBadLines)
     for (const std::string& text : bad) EXPECT_THROW(ParseProjectText(text), std::runtime_error) << text;
 }
 
+TEST(ProjectText, UnicodeTextsAreStoredInTheCodePageOrRefused)
+{
+    // project.txt is UTF-8; the texts the player reads as ANSI are stored in
+    // the code page (Windows-1252 here and under a default Wine).
+    ProjectDescription p = ParseProjectText(
+        "identity = Caf\xC3\xA9 Studio/Quiz \xE6\x97\xA5\n"
+        "caption = Caf\xC3\xA9 \xE2\x82\xAC\nproductName = \xC3\x9C" "ber\nstartMovie = f\xC3\xBCr.swf\n");
+    EXPECT_EQ(u"Caf\u00E9 Studio/Quiz \u65E5", p.identity);  // UTF-16: any character
+    EXPECT_EQ("Caf\xE9 \x80", p.settings.caption);
+    EXPECT_EQ("\xDC" "ber", *p.settings.appTexts[0]);
+    EXPECT_EQ("f\xFCr.swf", p.movies.startMovie);
+
+    for (const char* text : {"identity = x\ncaption = \xE6\x97\xA5\xE6\x9C\xAC\n",  // no byte for it
+                             "identity = x\ncaption = \xC4\x81\n",                // only a look-alike
+                             "identity = x\ncaption = \xC3\n"}) {                  // not UTF-8
+        try {
+            ParseProjectText(text);
+            ADD_FAILURE() << "stored: " << text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(0u, std::string(error.what()).find("project.txt line 2: caption: ")) << error.what();
+        }
+    }
+}
+
 TEST(ProjectResources, WriterOutputReadsBack)
 {
     MemoryResources resources(SampleBuild());
@@ -263,6 +287,23 @@ TEST(ProjectFolder, ScriptsAreCompiledOrTakenAsTheyAre)
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string::npos, std::string(error.what()).find("error: line 0:")) << error.what();
     }
+}
+
+// File titles are UTF-8 names; resource names are ANSI.
+TEST(ProjectFolder, ScriptTitlesBecomeAnsiResourceNames)
+{
+    ScratchFolder scratch;
+    const std::filesystem::path project = std::filesystem::u8path(scratch.path());
+    std::filesystem::create_directory(project / "scripts");
+    WriteFileBytes(scratch.path() + "project.txt", Bytes("identity = Software\\Test\n"));
+    std::ofstream(project / "scripts" / std::filesystem::u8path("Caf\xC3\xA9.zsc"), std::ios::binary) << "ZS1b";
+    std::vector<std::string> names;
+    for (const auto& item : BuildProjectFolder(scratch.path()).resources)
+        if (item.type == kScriptResourceType) names.push_back(item.name);
+    EXPECT_EQ(std::vector<std::string>{"Caf\xE9"}, names);
+
+    std::ofstream(project / "scripts" / std::filesystem::u8path("\xE6\x97\xA5.zsc"), std::ios::binary) << "ZS1b";
+    EXPECT_THROW(BuildProjectFolder(scratch.path()), std::runtime_error);
 }
 
 // Menu files become packed MENUS resources named by their titles.
