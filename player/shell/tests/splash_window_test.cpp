@@ -141,7 +141,14 @@ TEST_F(Splash, SplashWndShowsItsMovieUntilTheTimeout)
     EXPECT_EQ(150, r.bottom - r.top);
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
-    SetWindowPos(window, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // the script's Window object would
+    // The script places it through its Window value.
+    Run("var w = s.window; var same = String(w.handle == SplashWnd().window.handle); w.move(300, 200, 500, 350);");
+    EXPECT_EQ("true", Global("same"));
+    GetWindowRect(window, &r);
+    EXPECT_EQ(300, r.left);
+    EXPECT_EQ(200, r.top);
+    EXPECT_EQ(200, r.right - r.left);
+    EXPECT_EQ(150, r.bottom - r.top);
     Run("s.loadSWF(" + Quoted(movie_) + "); s.timeout = '500';");
     EXPECT_EQ(0u, splash->timer_id);  // a string starts no timer
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(310, 210) == RGB(0x20, 0x80, 0xC0); }, 10000));
