@@ -262,11 +262,11 @@ std::string ExtractFromArchive(const std::string& archive_file, const std::strin
     FileSource source(file);
     bool present = source.Valid() && LocateAppArchive(source, root);
     std::string answer;
+    const std::string work_folder = GetTempFolderPath();
     if (!present) {
         answer = FindBesideExe(path);
-    } else {
-        answer = ExtractFromLocatedArchive(source, root, path,
-                                           GetTempFolderPath() + "_extra" + kPathSeparator);
+    } else if (!work_folder.empty()) {  // never unpacked relative to the current folder
+        answer = ExtractFromLocatedArchive(source, root, path, work_folder + "_extra" + kPathSeparator);
     }
     std::fclose(file);
     return answer;

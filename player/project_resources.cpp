@@ -98,6 +98,7 @@ static void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& 
 void LoadRegionMasks(ResourceProvider& resources, const std::string& work_folder,
                      std::vector<std::string>& mask_files)
 {
+    if (work_folder.empty()) return;  // never written relative to the current folder
     std::vector<uint8_t> raw;
     if (!LoadPackedResource(resources, "RG", kProjectResourceType, raw)) return;
     std::vector<RegionMask> masks;
@@ -111,6 +112,7 @@ void LoadRegionMasks(ResourceProvider& resources, const std::string& work_folder
 
 std::string WriteAboutPicture(ResourceProvider& resources, const std::string& work_folder)
 {
+    if (work_folder.empty()) return std::string();  // never written relative to the current folder
     std::string path = work_folder + "Tarvek.BK";
     if (FileExists(path)) return path;
     try {

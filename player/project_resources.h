@@ -60,11 +60,12 @@ bool LoadMovieList(ResourceProvider& resources, MovieList& m);
 // Reads resource "RG" and writes each mask to <work folder><name>.msk,
 // appending the names to mask_files. Names that are not plain file names
 // are skipped. A file that cannot be written throws CKavBaseException.
+// Without a work folder ("") nothing is read or written.
 void LoadRegionMasks(ResourceProvider& resources, const std::string& work_folder,
                      std::vector<std::string>& mask_files);
 
 // Writes resource "BK" to <work folder>Tarvek.BK once per run; answers the
-// path, or "" when there is no picture.
+// path, or "" when there is no picture or no work folder.
 std::string WriteAboutPicture(ResourceProvider& resources, const std::string& work_folder);
 
 // The archive path of the carried Flash Player installer (resource "FP"),

@@ -7,8 +7,9 @@
 #include <string>
 
 // Makes <TMP, else TEMP, else the Windows folder>\{GUID}\ . Throws
-// CKavBaseException when the folder cannot be created; with no base folder
-// at all the work folder stays empty.
+// CKavBaseException when there is no base folder or the folder cannot be
+// created; the work folder is then empty, and nothing that needs it
+// (the archive, the masks, the About picture) writes anywhere.
 void CreateTempFolder();
 std::string GetTempFolderPath();
 // Sets the work folder directly (tests, and the player after its own checks).

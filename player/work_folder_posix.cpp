@@ -41,7 +41,10 @@ std::string NewGuidString()
 void CreateTempFolder()
 {
     std::string base;
-    if (!GetTempDirectory(base)) return;
+    if (!GetTempDirectory(base)) {
+        SetTempFolderPath(std::string());
+        throw CKavBaseException();
+    }
     std::string folder = EnsureTrailingSeparator(base) + NewGuidString();
     if (mkdir(folder.c_str(), 0700) != 0) {
         SetTempFolderPath(std::string());

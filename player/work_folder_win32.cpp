@@ -45,7 +45,10 @@ std::string NewGuidString()
 void CreateTempFolder()
 {
     std::string base;
-    if (!GetTempDirectory(base)) return;
+    if (!GetTempDirectory(base)) {
+        SetTempFolderPath(std::string());
+        throw CKavBaseException();
+    }
     std::string folder = EnsureTrailingBackslash(base) + NewGuidString();
     if (!CreateDirectoryA(folder.c_str(), nullptr)) {
         SetTempFolderPath(std::string());

@@ -122,6 +122,7 @@ RootNode* vm_root_add(ScriptVM* vm, const ScriptValue& value) {
     RootNode* node = (RootNode*)vm_malloc(vm, sizeof(RootNode));
     node->value = value;
     node->check = kRootNodeCheck;
+    node->mark = 0;
     node->self = node;
     node->prev = vm->root_tail;
     node->next = nullptr;

@@ -23,6 +23,7 @@ struct AtomEntry {
 struct RootNode {
     ScriptValue value;
     uint32_t check;
+    uint32_t mark;  // 0, or what the host that handed the address out set
     RootNode* self;
     RootNode* prev;
     RootNode* next;

@@ -247,6 +247,7 @@ class FlashControl final : public IShockwaveFlash,
   std::wstring MovieText(const std::string& bytes) const;
   COLORREF PaintColor() const;
   std::wstring Caption() const;
+  bool ShowsCard() const;
   void Repaint();
 
   // Window and timer

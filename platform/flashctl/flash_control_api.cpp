@@ -158,8 +158,8 @@ void FlashControl::Tick() {
   } else if (playing_) {
     long next = frame_ + 1;
     if (next >= FrameCount()) {
-      if (loop_ && FrameCount() > 1) {
-        next = 0;
+      if (loop_) {
+        next = 0;  // one frame: it stays there, playing, and its actions do not run again
       } else {
         playing_ = false;
         next = frame_;
@@ -296,6 +296,9 @@ COLORREF FlashControl::PaintColor() const {
   }
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
+
+// A movie whose header counts no frames has nothing on its stage.
+bool FlashControl::ShowsCard() const { return !movie_loaded_ || movie_.frame_count > 0; }
 
 std::wstring FlashControl::Caption() const {
   if (!movie_loaded_) return L"no movie";

@@ -68,10 +68,27 @@ FlashControl::FlashControl() : events_(static_cast<IConnectionPointContainer*>(t
   journal_.Log(L"create", major_version_);
 }
 
+namespace {
+
+// Whether the calling thread still has a COM apartment; asking initialises
+// one only to end it again at once.
+bool ThreadHasComApartment() {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (hr == S_OK) {
+    CoUninitialize();
+    return false;
+  }
+  if (SUCCEEDED(hr)) CoUninitialize();  // S_FALSE: a reference of our own to give back
+  return true;
+}
+
+}  // namespace
+
 FlashControl::~FlashControl() {
   DestroyControlWindow();
   events_.DisconnectAll();
-  journal_.Log(L"destroy");
+  if (!journal_.enabled() || ThreadHasComApartment()) journal_.Log(L"destroy");
+  else journal_.Log(L"destroy", L"outside COM");
   ModuleRelease();
 }
 
@@ -317,7 +334,7 @@ LRESULT FlashControl::HandleWindowMessage(HWND wnd, UINT msg, WPARAM wparam, LPA
       HDC dc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(wnd, &ps);
       RECT client;
       GetClientRect(wnd, &client);
-      PaintMovie(dc, client, PaintColor(), Caption());
+      PaintMovie(dc, client, PaintColor(), Caption(), ShowsCard());
       if (!wparam) EndPaint(wnd, &ps);
       return 0;
     }
@@ -438,7 +455,7 @@ STDMETHODIMP FlashControl::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC,
   if (!dc || !bounds) return E_INVALIDARG;
   return classlib::ComGuard([&] {
     RECT r = {bounds->left, bounds->top, bounds->right, bounds->bottom};
-    PaintMovie(dc, r, PaintColor(), Caption());
+    PaintMovie(dc, r, PaintColor(), Caption(), ShowsCard());
     return S_OK;
   });
 }

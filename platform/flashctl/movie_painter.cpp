@@ -30,8 +30,9 @@ RECT PaintCard(HDC dc, const RECT& bounds) {
 
 }  // namespace
 
-void PaintMovie(HDC dc, const RECT& bounds, COLORREF background, const std::wstring& caption) {
+void PaintMovie(HDC dc, const RECT& bounds, COLORREF background, const std::wstring& caption, bool with_card) {
   Fill(dc, bounds, background);
+  if (!with_card) return;
   RECT card = PaintCard(dc, bounds);
   if (caption.empty() || card.right <= card.left || card.bottom <= card.top) return;
   HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));

@@ -2,6 +2,8 @@
 // whole area and, in the middle, an opaque card with the movie's file name
 // and current frame. The card's colours never depend on the background, so
 // a painter that draws the control on black and on white sees it as opaque.
+// Without the card (a movie with nothing on its stage) only the background
+// is drawn.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +12,6 @@
 
 namespace flashctl {
 
-void PaintMovie(HDC dc, const RECT& bounds, COLORREF background, const std::wstring& caption);
+void PaintMovie(HDC dc, const RECT& bounds, COLORREF background, const std::wstring& caption, bool with_card);
 
 }  // namespace flashctl

@@ -11,8 +11,8 @@
 #include "flash_control_interface.h"
 #include "main_frame.h"
 #include "movie_files.h"
-#include "player_exceptions.h"
 #include "shell_services.h"
+#include "splash_window.h"
 #include "win32_resources.h"
 #include "work_folder.h"
 
@@ -367,18 +367,7 @@ void CAboutDlg::ShowMovie()
     RECT area = {0, 0, 0, 0};
     ItemRect(kPictureArea, area);
     if (!movieHost.hwnd()) {
-        std::string control_file;
-        try {
-            control_file = GetFlashOcxPath();
-        } catch (const CKavBaseException&) {
-            control_file.clear();
-        }
-        const BOOL created =
-            control_file.empty()
-                ? movieHost.CreateFlashControl(L"", WS_CHILD | WS_VISIBLE, area, hwnd(), kMovieControlId)
-                : movieHost.CreateFlashControlFromDll(std::wstring(control_file.begin(), control_file.end()).c_str(),
-                                                      L"", WS_CHILD | WS_VISIBLE, area, hwnd(), kMovieControlId);
-        if (!created) {
+        if (!CreateProvisionedControl(movieHost, hwnd(), kMovieControlId, area)) {
             char text[256] = "";
             LoadStringA(GetAppInstanceHandle(), kNotInstalledText, text, sizeof text);
             MessageBoxA(hwnd(), text, captionText.c_str(), MB_ICONWARNING);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/vm/ansi.h"
 #include "engine/vm/array.h"
@@ -97,12 +98,13 @@ void HostProperty(ScriptVM* vm, const ScriptValue& host, const std::string& name
     cls->property(vm, cls, host.u.h->instance, atom_intern(vm, name.c_str()), set, value);
 }
 
+// The request's arguments are rooted by the request. A handler roots the
+// values it builds in a scope of its own: they are its locals and die with it.
 struct DispatchContext {
     ScriptInterp* interp;
     ScriptVM* vm;
     const ExternalCallHost& host;
     std::vector<ScriptValue>& args;  // ProcArgs
-    TemporaryRoots& roots;
     int64_t count() const { return args[0].u.i; }
 };
 
@@ -111,7 +113,8 @@ ScriptValue ZelphNew(DispatchContext& d)
     std::string class_name;
     if (d.count() < 1 || !StringArgument(d.vm, d.args[1], &class_name)) return value_undefined();
     std::vector<ScriptValue> call = ArgumentsFrom(d.args, 2);
-    RootAll(d.roots, call);
+    TemporaryRoots roots(d.vm);
+    RootAll(roots, call);
     RestoreHandleArguments(d.vm, call.data(), 1, call.size());
     if (!vm_construct(d.vm, class_name.c_str(), call.data())) return value_undefined();
     return d.vm->result;
@@ -139,7 +142,9 @@ ScriptValue ZelphCall(DispatchContext& d, bool arguments_in_array)
     } else {
         call = ArgumentsFrom(d.args, 3);
     }
-    RootAll(d.roots, call);
+    TemporaryRoots roots(d.vm);
+    roots.add(&target);
+    RootAll(roots, call);
     RestoreHandleArguments(d.vm, call.data(), 1, call.size());
     if (!vm_call_method(d.vm, target, method.c_str(), Cells(call), call.data())) return value_undefined();
     return d.vm->result;
@@ -191,7 +196,8 @@ ScriptValue ZelphSetEventHandler(DispatchContext& d)
     if (d.count() < 3 || !ResolveTarget(d.vm, d.args[1], &target) || !StringArgument(d.vm, d.args[2], &event) ||
         !StringArgument(d.vm, d.args[3], &function))
         return value_undefined();
-    d.roots.add(&target);
+    TemporaryRoots roots(d.vm);
+    roots.add(&target);
     if (!DefineMovieFunction(d.vm, function.c_str(), d.host.send_to_movie)) return value_undefined();
 
     char number[kNumberTextMax];
@@ -202,7 +208,7 @@ ScriptValue ZelphSetEventHandler(DispatchContext& d)
 
     ScriptValue handler = vm_global(d.vm, handler_name.c_str());
     if (handler.tag == TagFunction) {
-        d.roots.add(&handler);
+        roots.add(&handler);
         HostProperty(d.vm, target, event, 1, &handler);
     }
     return value_undefined();
@@ -254,7 +260,7 @@ std::optional<std::u16string> HandleExternalRequest(ScriptInterp* interp, const 
         ScriptValue answer = value_undefined();
         roots.add(&answer);
         if (parsed.has_name && parsed.has_arguments) {
-            DispatchContext d{interp, vm, host, parsed.args, roots};
+            DispatchContext d{interp, vm, host, parsed.args};
             answer = Dispatch(d, parsed.name);
         }
         WriteXmlValue(vm, reply, answer);
@@ -290,12 +296,13 @@ bool DefineMovieFunction(ScriptVM* vm, const char* name, MovieRequestSender send
 {
     if (!name || !*name) return false;
     size_t length = std::strlen(name);
-    MovieFunctionData* data =
-        static_cast<MovieFunctionData*>(vm_malloc(vm, sizeof(MovieFunctionData) + length));
+    // Owned here until the class takes it: class_define may raise.
+    std::unique_ptr<MovieFunctionData, decltype(&vm_free)> data(
+        static_cast<MovieFunctionData*>(vm_malloc(vm, sizeof(MovieFunctionData) + length)), vm_free);
     data->send = send;
     std::memcpy(data->name, name, length + 1);
     ClassDescriptor* cls = class_define(vm);
-    cls->class_data = data;
+    cls->class_data = data.release();
     cls->free_class_data = vm_free;
     cls->call = MovieFunction_call;
     ScriptValue function;

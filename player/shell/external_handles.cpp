@@ -3,9 +3,24 @@
 #include "engine/vm/class.h"
 #include "engine/vm/object.h"
 
+namespace {
+
+// Marks the root nodes handed to the movie: the root list also holds the
+// nodes of timers, handlers and other host objects, which a movie must
+// never reach by guessing their addresses.
+constexpr uint32_t kMovieHandleMark = 0x65766F6D;  // "move"
+
+bool IsMovieHandle(ScriptVM* vm, const RootNode* record)
+{
+    return vm_root_is_valid(vm, record) && record->mark == kMovieHandleMark;
+}
+
+}  // namespace
+
 int64_t MakeHandle(ScriptVM* vm, const ScriptValue& value)
 {
     RootNode* record = vm_root_add(vm, value);
+    record->mark = kMovieHandleMark;
     return static_cast<int64_t>(reinterpret_cast<uintptr_t>(record));
 }
 
@@ -14,7 +29,7 @@ RootNode* FindHandle(ScriptVM* vm, int64_t number)
     // Numbers that cannot be an address here are never looked up as one.
     if (number <= 0 || static_cast<uint64_t>(number) > UINTPTR_MAX) return nullptr;
     RootNode* record = reinterpret_cast<RootNode*>(static_cast<uintptr_t>(number));
-    return vm_root_is_valid(vm, record) ? record : nullptr;
+    return IsMovieHandle(vm, record) ? record : nullptr;
 }
 
 bool HostObjectOfHandle(ScriptVM* vm, const ScriptValue& value, ScriptValue* host)
@@ -28,7 +43,7 @@ bool HostObjectOfHandle(ScriptVM* vm, const ScriptValue& value, ScriptValue* hos
 
 void ReleaseHandle(ScriptVM* vm, RootNode* record)
 {
-    if (!vm_root_is_valid(vm, record)) return;
+    if (!IsMovieHandle(vm, record)) return;
     if (record->value.tag == TagHostObject) {
         HostObject* object = record->value.u.h;
         if (object->descriptor && object->descriptor->destroy) {

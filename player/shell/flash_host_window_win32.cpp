@@ -6,6 +6,7 @@
 
 #include "flash_context_commands.h"
 #include "flash_control_interface.h"
+#include "frame_rules.h"
 #include "layered_painter.h"
 #include "main_window.h"
 #include "movie_files.h"
@@ -350,6 +351,9 @@ LRESULT CShockwaveFlash::OnSetTransparent(WPARAM on)
     if (int(on) == transparent_mode_) return 0;
     transparent_mode_ = int(on);
     if (on) return 0;  // the next paint makes the painter
+    // Only a painter of this transparent period saved the window's rectangle
+    // and drew the control on black and white; without one nothing changed.
+    if (!painter_) return 0;
     FlashHostGlobals& g = FlashHostState();
     HWND main = GetMainHwnd();
     RECT current;
@@ -365,6 +369,10 @@ LRESULT CShockwaveFlash::OnSetTransparent(WPARAM on)
         g.resizeGuard = false;
     }
     painter_.reset();
+    // The background the painting replaced: the project's colour when it has
+    // one, else the movie's own.
+    const ProjectSettings& s = ProjectSettingsRecord();
+    PutBackgroundColor((s.soundHelpFlags & 0x1) ? long(ColorRefToFlashColor(s.backgroundColor)) : -1);
     return 0;
 }
 

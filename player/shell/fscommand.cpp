@@ -72,7 +72,11 @@ void DispatchFsCommand(PlayerScripts& scripts, FsCommandWindow& window, ProjectS
     const std::string arg = argument ? argument : "";
     switch (MatchFsCommand(command)) {
     case FsCommandKind::ZelphQuit:
-        scripts.DestroyInterp();
+        // Inside another call into scripts (a pumped message, a dialog, a
+        // bridge call) the interpreter is still running below us: ending it
+        // waits until that call has returned.
+        if (ReentrancyCount() > 1) window.DeferScriptQuit();
+        else scripts.DestroyInterp();
         break;
     case FsCommandKind::ZelphRun:
         if (ScriptCacheEntry* entry = scripts.FindScriptResource(arg))

@@ -40,6 +40,8 @@ public:
     virtual ~FsCommandWindow() = default;
     virtual void QueueAsyncRun(const std::string& name) = 0;
     virtual void CloseMainWindow() = 0;
+    // Zelph_Quit again once no call into scripts runs any more.
+    virtual void DeferScriptQuit() = 0;
     // Styles, size and position (with the current movie) and shape again.
     virtual void ApplyWindowSettings() = 0;
     virtual void ExecProgram(const std::string& text) = 0;

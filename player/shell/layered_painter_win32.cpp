@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "flash_control_interface.h"
@@ -200,16 +201,21 @@ void CLayeredPainter::PaintLayered(IShockwaveFlash* control, const RECT* update,
     POINT destination = {window.left, window.top};
     SIZE size = {win_w_, win_h_};
     POINT source = {0, 0};
-    if (sprite && FlashHostState().resizeGuard) {
-        // A moving sprite: the window shrinks to the sprite's rectangle.
+    if (sprite) {
+        // A sprite: the window shrinks to the sprite's rectangle. The guard
+        // keeps these moves from resizing the control and rebuilding the
+        // surfaces this paint is using.
         const int frame_w = win_w_ - (client_rect_.right - client_rect_.left);
         const int frame_h = win_h_ - (client_rect_.bottom - client_rect_.top);
         const int x = sprite_box.left - off_x_, y = sprite_box.top - off_y_;
         size = {sprite_box.right - sprite_box.left + frame_w, sprite_box.bottom - sprite_box.top + frame_h};
         const UINT flags = SWP_NOSENDCHANGING | SWP_SHOWWINDOW | SWP_NOZORDER;
+        bool& guard = FlashHostState().resizeGuard;
+        const bool guarded = std::exchange(guard, true);
         SetWindowPos(main_window_, nullptr, x, y, size.cx, size.cy, flags);
         SetWindowPos(control_window_, nullptr, -sprite_box.left, -sprite_box.top,
                      client_rect_.right - client_rect_.left, client_rect_.bottom - client_rect_.top, flags);
+        guard = guarded;
         destination = {x, y};
         source = {x, y};
     }

@@ -90,6 +90,7 @@ private:
     std::string ChooseControlFile();
     void OnClose();
     void OnEndSession(bool ending);
+    void OnScriptQuitTimer();
     void OnSysCommand(UINT id);
     void ReapplySettings();
     void OnCommand(UINT id);
@@ -102,6 +103,7 @@ private:
     // FsCommandWindow
     void QueueAsyncRun(const std::string& name) override { async_runs_.push_back(name); }
     void CloseMainWindow() override { OnClose(); }
+    void DeferScriptQuit() override;
     void ApplyWindowSettings() override;
     void ExecProgram(const std::string& text) override;
 

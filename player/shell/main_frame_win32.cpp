@@ -34,6 +34,10 @@ int g_standard_system_menu_count = 0;
 CMainFrame* g_main_frame = nullptr;
 
 constexpr UINT kMixerControlChange = 0x3D1;  // MM_MIXM_CONTROL_CHANGE
+// A Zelph_Quit that came inside a call into scripts is retried on this timer
+// until every such call has returned.
+constexpr UINT_PTR kScriptQuitTimer = 0x5A51;
+constexpr UINT kScriptQuitRetry = 20;  // ms
 
 bool IsExistingFile(const std::string& path)
 {
@@ -319,12 +323,26 @@ void CMainFrame::OnClose()
     Destroy();
 }
 
+void CMainFrame::DeferScriptQuit()
+{
+    SetTimer(hwnd(), kScriptQuitTimer, kScriptQuitRetry, nullptr);
+}
+
+void CMainFrame::OnScriptQuitTimer()
+{
+    if (ReentrancyCount() > 0) return;  // still inside a call into scripts: ask again later
+    KillTimer(hwnd(), kScriptQuitTimer);
+    OnFsCommand("Zelph_Quit", "");
+}
+
 void CMainFrame::OnEndSession(bool ending)
 {
     if (!ending) return;
     HideTrayIcon();
     ReleaseFlash();
-    OnFsCommand("Zelph_Quit", "");
+    // The process ends after this message, so a quit cannot wait: while a
+    // script call runs below us its interpreter is left as it is.
+    if (ReentrancyCount() == 0) OnFsCommand("Zelph_Quit", "");
     CloseTraceFile();
     g_session_ending = true;
 }
@@ -494,6 +512,10 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_APPLYSHAPE:
         ApplyWindowShape(hwnd(), &flash_, ProjectSettingsRecord());
+        return 0;
+    case WM_TIMER:
+        if (wparam != kScriptQuitTimer) return DefaultHandling(msg, wparam, lparam);
+        OnScriptQuitTimer();
         return 0;
     case kMixerControlChange:
         Sound_OnMixerControlChange(wparam, lparam);

@@ -158,6 +158,14 @@ BOOL CPlayerApp::InitInstance(int argc, char** argv)
     registryText_ = identity_.registry_text;
     SetApplicationProfile(identity_.registry_key, identity_.profile_name);  // the profile host classes read and write
 
+    std::string temp_base;
+    if (!GetTempDirectory(temp_base)) {
+        // Everything the player unpacks goes below that folder; the current
+        // folder is never used in its place.
+        MessageBoxA(nullptr, "No folder for temporary files: set TMP or TEMP to an existing folder.", "",
+                    MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
     ProjectSettings& s = ProjectSettingsRecord();
     MovieList& m = ProjectMovieList();
     try {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "screen_saver.h"
+#include "setting_change.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ public:
         return status == ERROR_SUCCESS;
     }
 
-    void BroadcastIniChange() override { SendMessageA(HWND_BROADCAST, WM_WININICHANGE, 0, 0); }
+    void BroadcastIniChange() override { BroadcastSettingChange(); }
 
     bool GetActive() override
     {

@@ -7,6 +7,7 @@
 #include "engine/vm/convert.h"
 #include "engine/vm/gc.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/window/window_object.h"
 #include "splash_window.h"
 
 namespace {
@@ -23,9 +24,12 @@ void SplashWnd_make(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args, Scrip
         bool bordered = value_to_boolean(vm, proc_arg(args, 3)) != 0;
         CSplashWnd* splash = CSplashWnd::Create(width.tag == TagInteger ? int(width.u.i) : 0,
                                                 height.tag == TagInteger ? int(height.u.i) : 0, bordered, vm);
-        // Window objects of the splash window come with the Window class;
-        // until then the global stays undefined.
-        vm_global(vm, kSplashWindowGlobal) = value_undefined();
+        // The script places the window, made off-screen, through this value.
+        ScriptValue window = value_undefined();
+        TemporaryRoots roots(vm);
+        roots.add(&window);
+        if (splash) Window_Wrap(vm, &window, splash->hwnd());
+        vm_global(vm, kSplashWindowGlobal) = window;
         if (!splash) {
             *result = value_null();
             return;

@@ -76,6 +76,7 @@ SplashThreadRecord* StartSplashThread(const std::string& movie_path, int display
 // Ends a thread that still runs and waits for it; one that ended is left.
 void StopSplashThread(SplashThreadRecord* record);
 
-// Creates a splash's Flash control: from the provisioned control file when
-// there is one, else the registered control.
-BOOL CreateSplashControl(CSWF& control, HWND parent, UINT id);
+// Creates a Flash control of the player's own windows (splashes, the About
+// box): from the provisioned control file when there is one, else the
+// registered control.
+BOOL CreateProvisionedControl(CSWF& control, HWND parent, UINT id, const RECT& rect = {0, 0, 0, 0});

@@ -34,8 +34,10 @@ void FillClient(HWND window, CSWF& control)
 
 DWORD WINAPI SplashThreadMain(void* parameter)
 {
-    std::unique_ptr<CSplashWnd2> window(static_cast<CSplashWnd2*>(parameter));
+    // The session first: the window owns the control, which must be released
+    // while the session still lasts.
     classlib::OleSession ole;  // the control lives on this thread
+    std::unique_ptr<CSplashWnd2> window(static_cast<CSplashWnd2*>(parameter));
     RegisterSplashClass();
     classlib::WindowCreateArgs args;
     args.style = WS_POPUP;
@@ -63,7 +65,7 @@ DWORD WINAPI SplashThreadMain(void* parameter)
 
 }  // namespace
 
-BOOL CreateSplashControl(CSWF& control, HWND parent, UINT id)
+BOOL CreateProvisionedControl(CSWF& control, HWND parent, UINT id, const RECT& rect)
 {
     std::string path;
     try {
@@ -71,9 +73,8 @@ BOOL CreateSplashControl(CSWF& control, HWND parent, UINT id)
     } catch (const CKavBaseException&) {
         path.clear();
     }
-    const RECT empty = {0, 0, 0, 0};
-    return path.empty() ? control.CreateFlashControl(L"", WS_CHILD | WS_VISIBLE, empty, parent, id)
-                        : control.CreateFlashControlFromDll(classlib::AnsiToWide(path).c_str(), L"", WS_CHILD | WS_VISIBLE, empty,
+    return path.empty() ? control.CreateFlashControl(L"", WS_CHILD | WS_VISIBLE, rect, parent, id)
+                        : control.CreateFlashControlFromDll(classlib::AnsiToWide(path).c_str(), L"", WS_CHILD | WS_VISIBLE, rect,
                                                             parent, id);
 }
 
@@ -131,7 +132,7 @@ void CSplashWnd::StartTimeout(UINT milliseconds)
 
 int CSplashWnd::OnCreate()
 {
-    if (!CreateSplashControl(control, hwnd(), kSplashControlId)) return -1;
+    if (!CreateProvisionedControl(control, hwnd(), kSplashControlId)) return -1;
     auto sink = classlib::ComPtr<classlib::EventSink>::Adopt(new classlib::EventSink(flash::kEventsId));
     sink->On(flash::kEventFsCommand, [this](const classlib::EventArgs& args) {
         OnFsCommand(classlib::WideToAnsi(args.text(0)), classlib::WideToAnsi(args.text(1)));
@@ -210,7 +211,7 @@ LRESULT CSplashWnd2::OnMessage(UINT msg, WPARAM wparam, LPARAM lparam)
     switch (msg) {
     case WM_CREATE:
         DefaultHandling(msg, wparam, lparam);
-        if (!CreateSplashControl(control, hwnd(), kSplashThreadControlId)) return -1;
+        if (!CreateProvisionedControl(control, hwnd(), kSplashThreadControlId)) return -1;
         control.SetMovie(movie_path);
         if (display_time > 0) timer_id = SetTimer(hwnd(), kSplashTimerId, UINT(display_time), nullptr);
         return 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,18 @@ TEST_F(ArchiveTest, ExtractsFilesOnDemandWithAnySeparatorAndCase)
     EXPECT_EQ(ReadFileBytes(ExtractFromArchive(exe_, "start.swf")), Bytes("changed"));
 }
 
+TEST_F(ArchiveTest, WithoutAWorkFolderNothingIsUnpackedIntoTheCurrentFolder)
+{
+    ScratchFolder current;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::u8path(current.path()));
+    SetTempFolderPath(std::string());
+    const std::string answer = ExtractFromArchive(exe_, "start.swf");
+    std::filesystem::current_path(before);
+    EXPECT_EQ("", answer);
+    EXPECT_FALSE(PathExists(current.path() + "_extra"));
+}
+
 TEST_F(ArchiveTest, FoldersAndTheRootUnpackWhole)
 {
     std::string data = ExtractFromArchive(exe_, "Data");
@@ -91,6 +104,18 @@ TEST_F(ArchiveTest, NamesAreLookedUpOnlyInsideTheNamedFolder)
 {
     EXPECT_EQ(ExtractFromArchive(exe_, "Data/only-here.txt"), "");
     EXPECT_EQ(ExtractFromArchive(exe_, "missing.swf"), "");
+}
+
+TEST_F(ArchiveTest, UnicodeNamesAreStoredAsTheyAre)
+{
+    // The writer's names are UTF-8, the archive's UTF-16; the player looks
+    // names up in its ANSI code page (Windows-1252 here and under Wine).
+    Write({File("caf\xC3\xA9.txt", "coffee"), Folder("\xC3\x9C" "ber", {File("x.txt", "x")})});
+    std::string file = ExtractFromArchive(exe_, "caf\xE9.txt");
+    ASSERT_EQ(Extra() + "caf\xE9.txt", file);
+    EXPECT_EQ(Bytes("coffee"), ReadFileBytes(file));
+    EXPECT_NE("", ExtractFromArchive(exe_, "\xDC" "ber\\x.txt"));
+    EXPECT_THROW(BuildAppArchive({File("caf\xC3", "x")}), std::runtime_error);
 }
 
 TEST_F(ArchiveTest, ArchiveWithoutPresenceFlagFallsBackBesideTheExecutable)

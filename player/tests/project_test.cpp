@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +94,30 @@ TEST(ProjectText, ParsesNamesNumbersAndReportsBadLines)
                                "identity = x\nfoo = 1\n", "caption = no identity\n", "identity = x\nwidth = 12abc\n",
                                "identity = x\nprojectPassword = " + std::string(256, 'p') + "\n"};
     for (const std::string& text : bad) EXPECT_THROW(ParseProjectText(text), std::runtime_error) << text;
+}
+
+TEST(ProjectText, UnicodeTextsAreStoredInTheCodePageOrRefused)
+{
+    // project.txt is UTF-8; the texts the player reads as ANSI are stored in
+    // the code page (Windows-1252 here and under a default Wine).
+    ProjectDescription p = ParseProjectText(
+        "identity = Caf\xC3\xA9 Studio/Quiz \xE6\x97\xA5\n"
+        "caption = Caf\xC3\xA9 \xE2\x82\xAC\nproductName = \xC3\x9C" "ber\nstartMovie = f\xC3\xBCr.swf\n");
+    EXPECT_EQ(u"Caf\u00E9 Studio/Quiz \u65E5", p.identity);  // UTF-16: any character
+    EXPECT_EQ("Caf\xE9 \x80", p.settings.caption);
+    EXPECT_EQ("\xDC" "ber", *p.settings.appTexts[0]);
+    EXPECT_EQ("f\xFCr.swf", p.movies.startMovie);
+
+    for (const char* text : {"identity = x\ncaption = \xE6\x97\xA5\xE6\x9C\xAC\n",  // no byte for it
+                             "identity = x\ncaption = \xC4\x81\n",                // only a look-alike
+                             "identity = x\ncaption = \xC3\n"}) {                  // not UTF-8
+        try {
+            ParseProjectText(text);
+            ADD_FAILURE() << "stored: " << text;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(0u, std::string(error.what()).find("project.txt line 2: caption: ")) << error.what();
+        }
+    }
 }
 
 TEST(ProjectResources, WriterOutputReadsBack)
@@ -202,6 +228,22 @@ TEST(RegionMasks, WrittenIntoTheWorkFolderWithSafeNamesOnly)
     EXPECT_THROW(BuildProject(project, {{"a/b", {1}}}, {}, {}, {}), std::runtime_error);
 }
 
+TEST(RegionMasks, WithoutAWorkFolderNothingIsWrittenIntoTheCurrentFolder)
+{
+    ScratchFolder current;
+    ProjectDescription project = ParseProjectText(kProjectText);
+    MemoryResources resources(BuildProject(project, {{"round", {1, 2, 3}}}, {}, Bytes("BM picture"), {}));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::u8path(current.path()));
+    std::vector<std::string> files;
+    LoadRegionMasks(resources, "", files);
+    const std::string picture = WriteAboutPicture(resources, "");
+    std::filesystem::current_path(before);
+    EXPECT_EQ("", picture);
+    EXPECT_FALSE(PathExists(current.path() + "round.msk"));
+    EXPECT_FALSE(PathExists(current.path() + "Tarvek.BK"));
+}
+
 TEST(AboutPicture, WrittenOncePerRun)
 {
     ScratchFolder work;
@@ -245,6 +287,23 @@ TEST(ProjectFolder, ScriptsAreCompiledOrTakenAsTheyAre)
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string::npos, std::string(error.what()).find("error: line 0:")) << error.what();
     }
+}
+
+// File titles are UTF-8 names; resource names are ANSI.
+TEST(ProjectFolder, ScriptTitlesBecomeAnsiResourceNames)
+{
+    ScratchFolder scratch;
+    const std::filesystem::path project = std::filesystem::u8path(scratch.path());
+    std::filesystem::create_directory(project / "scripts");
+    WriteFileBytes(scratch.path() + "project.txt", Bytes("identity = Software\\Test\n"));
+    std::ofstream(project / "scripts" / std::filesystem::u8path("Caf\xC3\xA9.zsc"), std::ios::binary) << "ZS1b";
+    std::vector<std::string> names;
+    for (const auto& item : BuildProjectFolder(scratch.path()).resources)
+        if (item.type == kScriptResourceType) names.push_back(item.name);
+    EXPECT_EQ(std::vector<std::string>{"Caf\xE9"}, names);
+
+    std::ofstream(project / "scripts" / std::filesystem::u8path("\xE6\x97\xA5.zsc"), std::ios::binary) << "ZS1b";
+    EXPECT_THROW(BuildProjectFolder(scratch.path()), std::runtime_error);
 }
 
 // Menu files become packed MENUS resources named by their titles.

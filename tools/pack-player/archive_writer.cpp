@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "byte_stream.h"
-#include "text_codec.h"
+#include "writer_text.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ static void WriteEntries(ByteWriter& out, const std::vector<ArchiveNode>& entrie
     for (const auto& node : entries) {
         auto payload = EntryPayload(node);
         out.PutU32(node.is_folder ? 1 : 0);
-        out.PutCountedString(Utf16FromAnsi(node.name));
+        out.PutCountedString(Utf16FromUtf8(node.name));
         out.PutU32(static_cast<uint32_t>(payload.size()));
         out.PutBytes(payload.data(), payload.size());
     }

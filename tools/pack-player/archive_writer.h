@@ -7,7 +7,7 @@
 #include <vector>
 
 struct ArchiveNode {
-    std::string name;
+    std::string name;                   // UTF-8
     bool is_folder = false;
     std::vector<uint8_t> data;          // files
     std::vector<ArchiveNode> children;  // folders

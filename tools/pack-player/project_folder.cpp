@@ -20,6 +20,7 @@
 #include "project_password.h"
 #include "project_resources.h"
 #include "text_codec.h"
+#include "writer_text.h"
 
 namespace fs = std::filesystem;
 
@@ -55,17 +56,19 @@ Setter Number(T ProjectSettings::*field)
 
 Setter Text(std::string ProjectSettings::*field)
 {
-    return [field](ProjectDescription& p, const std::string& v) { p.settings.*field = TruncateToBuffer(v, kTextBufferSize); };
+    return [field](ProjectDescription& p, const std::string& v) {
+        p.settings.*field = TruncateToBuffer(AnsiFromUtf8(v), kTextBufferSize);
+    };
 }
 
 Setter AppText(int index)
 {
-    return [index](ProjectDescription& p, const std::string& v) { p.settings.appTexts[index] = v; };
+    return [index](ProjectDescription& p, const std::string& v) { p.settings.appTexts[index] = AnsiFromUtf8(v); };
 }
 
 Setter AboutText(int index)
 {
-    return [index](ProjectDescription& p, const std::string& v) { p.settings.aboutTexts[index] = v; };
+    return [index](ProjectDescription& p, const std::string& v) { p.settings.aboutTexts[index] = AnsiFromUtf8(v); };
 }
 
 template <typename T>
@@ -78,20 +81,25 @@ Setter FontNumber(LogFontRecord ProjectSettings::*font, T LogFontRecord::*field)
 
 Setter FontFace(LogFontRecord ProjectSettings::*font)
 {
-    return [font](ProjectDescription& p, const std::string& v) { (p.settings.*font).faceName = TruncateToBuffer(v, kFaceNameSize); };
+    return [font](ProjectDescription& p, const std::string& v) {
+        (p.settings.*font).faceName = TruncateToBuffer(AnsiFromUtf8(v), kFaceNameSize);
+    };
 }
 
 const std::map<std::string, Setter>& Setters()
 {
     using S = ProjectSettings;
     static const std::map<std::string, Setter> setters = {
-        {"identity", [](ProjectDescription& p, const std::string& v) { p.identity = Utf16FromAnsi(v); }},
-        {"startMovie", [](ProjectDescription& p, const std::string& v) { p.movies.startMovie = TruncateToBuffer(v, 260); }},
+        {"identity", [](ProjectDescription& p, const std::string& v) { p.identity = Utf16FromUtf8(v); }},
+        {"startMovie", [](ProjectDescription& p, const std::string& v) {
+             p.movies.startMovie = TruncateToBuffer(AnsiFromUtf8(v), 260);
+         }},
         {"listValue", [](ProjectDescription& p, const std::string& v) { p.movies.listValue = ParseNumber(v); }},
-        {"installer", [](ProjectDescription& p, const std::string& v) { p.installer = v; }},
+        {"installer", [](ProjectDescription& p, const std::string& v) { p.installer = AnsiFromUtf8(v); }},
         {"projectPassword", [](ProjectDescription& p, const std::string& v) {
-             if (v.size() > kProjectPasswordMaxLength) throw std::length_error("password too long");
-             EncodeProjectPassword(v.c_str(), p.movies.projectPassword);
+             const std::string password = AnsiFromUtf8(v);
+             if (password.size() > kProjectPasswordMaxLength) throw std::length_error("password too long");
+             EncodeProjectPassword(password.c_str(), p.movies.projectPassword);
          }},
         {"productName", AppText(0)}, {"appText2", AppText(1)}, {"appText3", AppText(2)},
         {"legalNotice", AppText(3)}, {"appText5", AppText(4)}, {"appText6", AppText(5)}, {"version", AppText(6)},
@@ -152,7 +160,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> FilesWithExtension(con
 {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> found;
     for (const auto& path : FilesOf(folder))
-        if (LowerExtension(path) == extension) found.emplace_back(path.stem().u8string(), ReadFileBytes(path));
+        if (LowerExtension(path) == extension) found.emplace_back(AnsiFromUtf8(path.stem().u8string()), ReadFileBytes(path));
     return found;
 }
 
@@ -182,7 +190,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> ProjectScripts(const f
     for (const auto& path : FilesOf(folder)) {
         std::string ext = LowerExtension(path);
         if (ext != ".zss" && ext != ".zsc") continue;
-        std::string title = path.stem().u8string();
+        std::string title = AnsiFromUtf8(path.stem().u8string());  // a resource name
         if (!titles.insert(title).second) throw std::runtime_error("script " + title + " is given twice");
         scripts.emplace_back(title, ext == ".zss" ? CompileScriptSource(path) : ReadFileBytes(path));
     }
@@ -213,6 +221,8 @@ ProjectDescription ParseProjectText(const std::string& text)
             setter->second(project, value);
         } catch (const std::logic_error&) {
             throw std::runtime_error("project.txt line " + std::to_string(number) + ": bad value for " + name);
+        } catch (const UnstorableText& error) {
+            throw std::runtime_error("project.txt line " + std::to_string(number) + ": " + name + ": " + error.what());
         }
     }
     if (project.identity.empty()) throw std::runtime_error("project.txt: identity is required");

@@ -18,6 +18,7 @@
 #include "objects/desktop/window/window_object.h"
 #include "player/console_command.h"
 #include "player/shell/main_window.h"
+#include "player/shell/setting_change.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ const char* const kMemberNames[MEMBER_COUNT] = {
 };
 
 constexpr DWORD kIdleWait = 10000;        // ms a started program gets to become idle
-constexpr UINT kBroadcastTimeout = 5000;  // ms each window gets to handle a setting change
 
 // Optional string arguments go to the system as null when absent.
 const char* optional(const std::string& text, bool present) { return present ? text.c_str() : nullptr; }
@@ -334,15 +334,6 @@ void set_desktop_wallpaper(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     *result = value_bool(SystemParametersInfoA(SPI_SETDESKWALLPAPER, 0, (void*)path.c_str(), flags) != 0);
 }
 
-void setting_change()
-{
-    // Every window handles the message in turn; a hung one is skipped
-    // rather than stopping the player.
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kBroadcastTimeout,
-                        &answer);
-}
-
 // ---- version resources ------------------------------------------------------------
 
 void put_member(ScriptVM* vm, ScriptObject* object, const char* member, const ScriptValue& value)
@@ -432,7 +423,7 @@ int Shell_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, Scrip
     case MEMBER_DEL_ENVIRONMENT_VARIABLE: del_environment_variable(vm, args, result); break;
     case MEMBER_EXPAND_ENVIRONMENT_STRINGS: expand_environment_strings(vm, args, result); break;
     case MEMBER_SET_DESKTOP_WALLPAPER: set_desktop_wallpaper(vm, args, result); break;
-    case MEMBER_SETTING_CHANGE: setting_change(); break;
+    case MEMBER_SETTING_CHANGE: BroadcastSettingChange(); break;
     default: file_version_info(vm, args, result); break;  // MEMBER_GET_FILE_VERSION_INFO
     }
     return 1;

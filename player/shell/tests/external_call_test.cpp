@@ -334,6 +334,25 @@ TEST_F(ExternalCall, HandlesLiveUntilDeletedAndOnlyLiveNodesCount)
     EXPECT_EQ(nullptr, FindHandle(vm, handle));
 }
 
+TEST_F(ExternalCall, OnlyHandlesGivenToTheMovieCanBeFoundOrDeleted)
+{
+    // A root node some other part of the host holds (a timer's target, a
+    // handler): a movie probing its address must not reach it.
+    ScriptVM* vm = interp_->vm;
+    ASSERT_EQ(1, vm_construct(vm, "Counter", nullptr));
+    RootNode* other = vm_root_add(vm, vm->result);
+    const int64_t address = static_cast<int64_t>(reinterpret_cast<uintptr_t>(other));
+    EXPECT_EQ(nullptr, FindHandle(vm, address));
+    const std::string number = "<number>" + std::to_string(address) + "</number>";
+    EXPECT_EQ("<false/>", Invoke("zelph_delete", number));
+    EXPECT_EQ("<undefined/>", Invoke("zelph_call", number + "<string>add</string><number>1</number>"));
+    ReleaseHandle(vm, other);
+    EXPECT_TRUE(vm_root_is_valid(vm, other));
+    EXPECT_EQ(0, g_counters_destroyed);
+    EXPECT_EQ(TagHostObject, other->value.tag);
+    vm_root_remove(vm, other);
+}
+
 TEST_F(ExternalCall, RunsAndEvaluationsGoThroughTheCommandDispatcher)
 {
     EXPECT_EQ("<number>3</number>", Invoke("Zelph_Eval", "<string>1 + 2;</string>"));

@@ -151,10 +151,12 @@ TEST_F(FlashHost, MenuMarksFollowTheControl)
 
 TEST_F(FlashHost, TransparencyOffPutsTheMainWindowBack)
 {
-    RECT saved = {100, 90, 500, 390};
     SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
     EXPECT_TRUE(host_.transparentMode());
-    FlashHostState().savedMainWindowRect = saved;  // as the painter records it
+    SendMessageW(host_.hwnd(), WM_PAINT, 0, 0);  // the first paint makes the painter, which records the window
+    RECT saved = FlashHostState().savedMainWindowRect, before;
+    GetWindowRect(frame_.hwnd(), &before);
+    ASSERT_TRUE(EqualRect(&saved, &before));
     SetWindowPos(frame_.hwnd(), nullptr, 30, 40, 200, 150, SWP_NOZORDER);
     SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
     EXPECT_FALSE(host_.transparentMode());

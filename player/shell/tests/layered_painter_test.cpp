@@ -111,11 +111,36 @@ TEST_F(LayeredWindow, ShowsTheDesktopThroughTheMoviesBackground)
     RECT saved = FlashHostState().savedMainWindowRect;
     EXPECT_TRUE(EqualRect(&window, &saved));
 
-    // Off again: a normal window showing the movie with its background.
+    // Off again: a normal window showing the movie with its own background.
     SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
     EXPECT_FALSE(Layered());
     EXPECT_TRUE(IsWindowVisible(frame_.hwnd()));
-    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c != kBehind; }));
+    EXPECT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kMovieBackground; }))
+        << std::hex << ScreenPixel(OnScreen(6, 6));
+}
+
+TEST_F(LayeredWindow, OffAgainShowsTheProjectsOwnBackgroundColour)
+{
+    constexpr COLORREF kCustom = RGB(0x30, 0xA0, 0x50);
+    ProjectSettingsRecord().soundHelpFlags = 0x1;  // the project's colour, not the movie's
+    ProjectSettingsRecord().backgroundColor = kCustom;
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    ASSERT_TRUE(PaintUntil(6, 6, [](COLORREF c) { return c == kBehind; }));
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
+    EXPECT_TRUE(PaintUntil(6, 6, [&](COLORREF c) { return c == kCustom; })) << std::hex << ScreenPixel(OnScreen(6, 6));
+    ProjectSettingsRecord() = ProjectSettings();
+}
+
+TEST_F(LayeredWindow, OnAndOffWithoutAPaintLeavesTheWindowWhereItIs)
+{
+    RECT before, after;
+    GetWindowRect(frame_.hwnd(), &before);
+    // Nothing was painted transparently, so no rectangle was saved.
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 1, 0);
+    SendMessageW(host_.hwnd(), WM_SETTRANSPARENT, 0, 0);
+    GetWindowRect(frame_.hwnd(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << after.left << "," << after.top << " " << after.right << "," << after.bottom;
+    EXPECT_FALSE(Layered());
 }
 
 TEST_F(LayeredWindow, AResizeRemeasuresTheSurfaces)
@@ -130,6 +155,37 @@ TEST_F(LayeredWindow, AResizeRemeasuresTheSurfaces)
     EXPECT_TRUE(EqualRect(&window, &saved));
     EXPECT_TRUE(PaintUntil(client.right - 6, client.bottom - 6, [](COLORREF c) { return c == kBehind; }));
     EXPECT_TRUE(PaintUntil(client.right / 2, client.bottom / 2, [](COLORREF c) { return c != kBehind; }));
+}
+
+TEST_F(LayeredWindow, ASpriteShrinksTheLayeredWindowToItsRectangle)
+{
+    CLayeredPainter painter(frame_.hwnd(), host_.hwnd());
+    ASSERT_EQ(CLayeredPainter::kLayeredMode, painter.mode());
+    RECT window, client;
+    GetWindowRect(frame_.hwnd(), &window);
+    GetClientRect(frame_.hwnd(), &client);
+    const int frame_w = (window.right - window.left) - client.right;
+    const int frame_h = (window.bottom - window.top) - client.bottom;
+    POINT client_origin = {0, 0};
+    ClientToScreen(frame_.hwnd(), &client_origin);
+    const int off_x = client_origin.x - window.left, off_y = client_origin.y - window.top;
+    const RECT sprite = {40, 30, 140, 110};  // client pixels of the control
+    painter.Paint(host_.control(), nullptr, &sprite);
+    EXPECT_FALSE(FlashHostState().resizeGuard);  // set only around its own moves
+    RECT shrunk, control;
+    GetWindowRect(frame_.hwnd(), &shrunk);
+    EXPECT_EQ(100 + frame_w, shrunk.right - shrunk.left);
+    EXPECT_EQ(80 + frame_h, shrunk.bottom - shrunk.top);
+    EXPECT_EQ(sprite.left, shrunk.left);
+    EXPECT_EQ(sprite.top, shrunk.top);
+    // The control keeps its size and slides by the sprite's place in the
+    // window's surface.
+    GetWindowRect(host_.hwnd(), &control);
+    EXPECT_EQ(client.right, control.right - control.left);
+    POINT origin = {0, 0};
+    MapWindowPoints(host_.hwnd(), frame_.hwnd(), &origin, 1);
+    EXPECT_EQ(-(sprite.left + off_x), origin.x);
+    EXPECT_EQ(-(sprite.top + off_y), origin.y);
 }
 
 TEST_F(LayeredWindow, RegionModeShapesTheWindowInstead)
@@ -161,14 +217,22 @@ TEST_F(LayeredWindow, RegionModeShapesTheWindowInstead)
 
 TEST_F(LayeredWindow, AFullyTransparentPictureGivesAnEmptyRegion)
 {
-    // A painter over a window without a control: both drawings stay black
-    // and white, so every pixel is transparent.
+    // A movie with nothing on its stage: drawn on black it is all black, on
+    // white all white, so every pixel is transparent.
+    swf::Writer empty;
+    empty.set_background(0x2080C0);
+    ASSERT_TRUE(flashctl_test::WriteBytes(movie_, empty.finish()));
+    host_.OpenMovie(Narrow(movie_));
     FlashHostState().regionMode = true;
     {
         CLayeredPainter painter(frame_.hwnd(), host_.hwnd());
         ASSERT_EQ(CLayeredPainter::kRegionMode, painter.mode());
-        painter.Paint(nullptr, nullptr, nullptr);  // nothing rendered: surfaces all zero
+        painter.Paint(host_.control(), nullptr, nullptr);
     }
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(NULLREGION, GetWindowRgn(frame_.hwnd(), region));
+    DeleteObject(region);
+
     FlashHostState().regionMode = false;
     CLayeredPainter layered(frame_.hwnd(), host_.hwnd());
     EXPECT_EQ(CLayeredPainter::kLayeredMode, layered.mode());

@@ -119,6 +119,19 @@ TEST_F(MainFrame, TheMoviesFsCommandsRunScriptResources)
     EXPECT_EQ(0, ReentrancyCount());
 }
 
+TEST_F(MainFrame, AOneFrameMovieLoopingKeepsPlayingWithoutRunningItsFrameAgain)
+{
+    ASSERT_TRUE(OpenTraceFile(Narrow(trace_)));
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
+    ASSERT_NO_FATAL_FAILURE(LoadScratchMovie(L"main_frame.swf", CommandMovie({{"Zelph_Eval", "trace(\"frame\");"}})));
+    ASSERT_TRUE(PumpUntil([&] { return Trace().find("frame") != std::string::npos; }));
+    Pump(500);  // several ticks at the movie's rate
+    EXPECT_EQ("frame\r\n", Trace());
+    int playing = 0;
+    EXPECT_EQ(1, FlashIsPlaying(frame_->GetFlashWnd().control(), &playing));
+    EXPECT_NE(0, playing);
+}
+
 TEST_F(MainFrame, InitializeAnswersItsBooleanOrTrue)
 {
     ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
@@ -150,6 +163,25 @@ TEST_F(MainFrame, QuitWhileAScriptCallRunsClosesAfterItReturns)
     EXPECT_EQ(nullptr, GetMainHwnd());
     MSG quit;
     EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // the loop would end
+}
+
+TEST_F(MainFrame, ZelphQuitWhileAScriptCallRunsEndsTheInterpreterAfterItReturns)
+{
+    ASSERT_TRUE(OpenTraceFile(Narrow(trace_)));
+    ASSERT_NO_FATAL_FAILURE(MakeShownFrame());
+    {
+        // A script call pumping messages meanwhile: its interpreter must survive.
+        ScriptCallScope running;
+        frame_->GetFlashWnd().PutLoop(false);  // the movie plays once
+        ASSERT_NO_FATAL_FAILURE(
+            LoadScratchMovie(L"main_frame.swf", CommandMovie({{"Zelph_Run", "Initialize"}, {"Zelph_Quit", ""}})));
+        ASSERT_TRUE(PumpUntil([&] { return Trace().find("initialized") != std::string::npos; }));
+        Pump(300);
+        EXPECT_NE(nullptr, frame_->scripts().interp());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return frame_->scripts().interp() == nullptr; }));
+    EXPECT_TRUE(IsWindow(frame_->hwnd()));  // only the interpreter ended
+    EXPECT_EQ(0, ReentrancyCount());
 }
 
 TEST_F(MainFrame, PrivateMessagesReachTheControl)

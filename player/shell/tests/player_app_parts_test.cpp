@@ -5,6 +5,9 @@
 #include <string>
 
 #include "player_app.h"
+#include "player_state.h"
+#include "shell_services.h"
+#include "speaker_mute.h"
 
 namespace {
 
@@ -35,11 +38,77 @@ TEST(PlayerAppPrinter, TheChosenPrinterNamesTheDevice)
     EXPECT_FALSE(GetDefaultPrinterName(name));
 }
 
-TEST(PlayerAppMute, NothingWantedTouchesNoMixer)
+// A mixer that records what the player asked of it.
+class RecordingMixer : public SpeakerMixer {
+public:
+    bool muted = false;
+    std::string calls;
+    bool GetMute(bool* value) override
+    {
+        calls += "get ";
+        *value = muted;
+        return true;
+    }
+    bool SetMute(bool value) override
+    {
+        calls += value ? "mute " : "unmute ";
+        muted = value;
+        return true;
+    }
+};
+
+class PlayerAppMute : public ::testing::Test {
+protected:
+    void SetUp() override { UseSpeakerMixer(&mixer_); }
+    void TearDown() override
+    {
+        RestoreSpeakerMute();  // nothing left for the next test
+        UseSpeakerMixer(nullptr);
+        ProjectSettingsRecord() = ProjectSettings();
+    }
+    RecordingMixer mixer_;
+};
+
+TEST_F(PlayerAppMute, NothingWantedTouchesNoMixer)
 {
     unsigned char saved = 7;
     EXPECT_FALSE(SetSpeakerMute(&saved, true, 0));
     EXPECT_EQ(7, saved);
+    EXPECT_EQ("", mixer_.calls);
+}
+
+TEST_F(PlayerAppMute, ExitRestoresWhatTheFirstMuteFoundHoweverOftenItWasApplied)
+{
+    ProjectSettingsRecord().soundHelpFlags = 0x100;
+    ApplyStartupSpeakerMute(0x100);  // start-up
+    EXPECT_TRUE(mixer_.muted);
+    ReapplySpeakerMute();  // OK in the options sheet, twice
+    ReapplySpeakerMute();
+    EXPECT_TRUE(mixer_.muted);
+    RestoreSpeakerMute();  // exit
+    EXPECT_FALSE(mixer_.muted);
+    EXPECT_EQ("get mute get get unmute ", mixer_.calls);
+}
+
+TEST_F(PlayerAppMute, AMuteFirstAppliedFromTheSheetIsRestoredToo)
+{
+    ApplyStartupSpeakerMute(0);  // the project did not ask at start-up
+    ProjectSettingsRecord().soundHelpFlags = 0x100;
+    ReapplySpeakerMute();
+    ReapplySpeakerMute();
+    RestoreSpeakerMute();
+    EXPECT_FALSE(mixer_.muted);
+}
+
+TEST_F(PlayerAppMute, ASpeakerMutedBeforeStaysMuted)
+{
+    mixer_.muted = true;
+    ProjectSettingsRecord().soundHelpFlags = 0x100;
+    ApplyStartupSpeakerMute(0x100);
+    ReapplySpeakerMute();
+    RestoreSpeakerMute();
+    EXPECT_TRUE(mixer_.muted);
+    EXPECT_EQ("get get ", mixer_.calls);  // never changed, so nothing to put back
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ public:
         count_seen = ReentrancyCount();
         calls.push_back("close");
     }
+    void DeferScriptQuit() override { calls.push_back("defer quit"); }
     void ApplyWindowSettings() override { calls.push_back("apply"); }
     void ExecProgram(const std::string& text) override { calls.push_back("exec " + text); }
 };
@@ -136,6 +137,26 @@ TEST_F(Dispatch, ACachedScriptRunsAgainInANewInterpreterAfterQuit)
     EXPECT_EQ(9, ResultInteger(scripts_));
     Run("Zelph_Run", "a");
     EXPECT_EQ(5, ResultInteger(scripts_));
+}
+
+TEST_F(Dispatch, QuitInsideAnotherScriptCallWaitsForIt)
+{
+    // A Zelph_Quit raised while a script pumps messages: the interpreter
+    // below it keeps running, and the frame is asked to quit later.
+    Run("Zelph_Eval", "var kept = 7;");
+    ASSERT_NE(nullptr, scripts_.interp());
+    {
+        ScriptCallScope running;
+        Run("Zelph_Quit", "");
+        EXPECT_NE(nullptr, scripts_.interp());
+        EXPECT_EQ((std::vector<std::string>{"defer quit"}), window_.calls);
+    }
+    Run("Zelph_Eval", "kept;");
+    EXPECT_EQ(7, ResultInteger(scripts_));
+    Run("Zelph_Quit", "");  // at the command's own level: at once
+    EXPECT_EQ(nullptr, scripts_.interp());
+    EXPECT_EQ(1u, window_.calls.size());
+    EXPECT_EQ(0, ReentrancyCount());
 }
 
 TEST_F(Dispatch, EvalAndFileRunInTheGlobalInterpreter)

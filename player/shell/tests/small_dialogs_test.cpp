@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "dialog_answerer.h"
 #include "screen_saver.h"
@@ -168,6 +169,28 @@ TEST(SmallDialogs, ScreenSaverSettingsRoundTrip)
     }
     SetScreenSaverActive(system, active);
     DeleteFileA(program.c_str());
+}
+
+TEST(SmallDialogs, TheScreenSaverWriterSkipsAHungWindow)
+{
+    // A window whose thread stops pumping: a plain broadcast would wait for it.
+    HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread hung([&] {
+        HWND w = CreateWindowExW(0, L"STATIC", L"hung", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetEvent(created);
+        WaitForSingleObject(release, 20000);
+        DestroyWindow(w);
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created, 5000));
+    const DWORD start = GetTickCount();
+    SystemScreenSaver()->BroadcastIniChange();
+    const DWORD elapsed = GetTickCount() - start;
+    SetEvent(release);
+    hung.join();
+    CloseHandle(created);
+    CloseHandle(release);
+    EXPECT_LT(elapsed, 10000u);
 }
 
 }  // namespace

@@ -141,7 +141,14 @@ TEST_F(Splash, SplashWndShowsItsMovieUntilTheTimeout)
     EXPECT_EQ(150, r.bottom - r.top);
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
-    SetWindowPos(window, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // the script's Window object would
+    // The script places it through its Window value.
+    Run("var w = s.window; var same = String(w.handle == SplashWnd().window.handle); w.move(300, 200, 500, 350);");
+    EXPECT_EQ("true", Global("same"));
+    GetWindowRect(window, &r);
+    EXPECT_EQ(300, r.left);
+    EXPECT_EQ(200, r.top);
+    EXPECT_EQ(200, r.right - r.left);
+    EXPECT_EQ(150, r.bottom - r.top);
     Run("s.loadSWF(" + Quoted(movie_) + "); s.timeout = '500';");
     EXPECT_EQ(0u, splash->timer_id);  // a string starts no timer
     EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(310, 210) == RGB(0x20, 0x80, 0xC0); }, 10000));
@@ -199,6 +206,23 @@ TEST_F(Splash, Splash2ShowsItsMovieCentredOnItsOwnThread)
     DWORD start = GetTickCount();
     Run("u.close(); u = null; t = null;");
     EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+TEST_F(Splash, TheSplashThreadReleasesItsControlWhileItsOleSessionLasts)
+{
+    const std::wstring journal = flashctl_test::ScratchPath(L"splash_journal.txt");
+    DeleteFileW(journal.c_str());
+    SetEnvironmentVariableW(L"QV_FLASHCTL_JOURNAL", journal.c_str());  // read when the control is made
+    Run("var u = new Splash2(" + Quoted(movie2_) + ", 200);");
+    const bool ended =
+        PumpUntil([&] { return flashctl_test::ReadText(journal).find("destroy(") != std::string::npos; }, 10000);
+    SetEnvironmentVariableW(L"QV_FLASHCTL_JOURNAL", nullptr);
+    const std::string text = flashctl_test::ReadText(journal);
+    DeleteFileW(journal.c_str());
+    ASSERT_TRUE(ended) << text;
+    EXPECT_NE(std::string::npos, text.find("destroy()\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("outside COM")) << text;
+    Run("u.close(); u = null;");
 }
 
 }  // namespace
