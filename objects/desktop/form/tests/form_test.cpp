@@ -212,6 +212,25 @@ TEST_F(FormFrame, ModelessFormPlaysItsMovieAndClosesWithAText)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(again) && !IsWindow(over); }));
 }
 
+TEST_F(FormFrame, AFormShownFromALocalOutlivesItThroughACollection)
+{
+    const std::string movie = WriteMovie("local.swf", Movie(120, 90, 0x5050A0));
+    HWND window = Handle("var shown = 0; function open() { var f = new Form(); f.movie = " + Quoted(movie) + ";"
+                         "f.onExit = function(text) {"
+                         "  for (var i = 0; i < 30; i++) { var junk = [i, {n: i}, 'x' + i]; }"
+                         "  exits += (Window(shown) == null ? 'gone' : 'open') + '|' + this + ';';"
+                         "};"
+                         "f.show(false); shown = f.window.handle; return shown; }"
+                         "open();");
+    ASSERT_TRUE(IsWindow(window));
+    ScriptVM* vm = frame_->scripts().interp()->vm;
+    vm->collect_at_every_check = true;  // the Form's only variable is gone: onExit collects
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    vm->collect_at_every_check = false;
+    EXPECT_EQ("open|[object Form];", Eval("exits;"));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
 TEST_F(FormFrame, ModalFormAnswersTheTextItsMovieReturns)
 {
     const std::string movie =
