@@ -53,9 +53,14 @@ DeferredQueue& Queue() {
 
 void DoLater(std::function<void()> work) {
   if (!work) return;
-  DeferredQueue& queue = Queue();
-  queue.work.push_back(std::move(work));
-  queue.window.Post();  // without a window the work waits for RunDeferredWork
+  try {
+    DeferredQueue& queue = Queue();
+    queue.work.push_back(std::move(work));
+    queue.window.Post();  // without a window the work waits for RunDeferredWork
+  } catch (...) {
+    // Out of memory inside a finaliser: the teardown is dropped rather than
+    // anything unwinding into the collector.
+  }
 }
 
 void DestroyWindowLater(HWND window) {
