@@ -231,6 +231,20 @@ TEST_F(FormFrame, AFormShownFromALocalOutlivesItThroughACollection)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 }
 
+TEST_F(FormFrame, TheInterpretersEndClosesAnOpenFormAfterItsCollection)
+{
+    const std::string movie = WriteMovie("left_open.swf", Movie(100, 80, 0xA05050));
+    HWND window = Handle("var f = new Form(); f.movie = " + Quoted(movie) +
+                         "; f.onExit = noteExit; f.show(false); f.window.handle;");
+    ASSERT_TRUE(IsWindow(window));
+    frame_->OnFsCommand("Zelph_Quit", "");
+    // The finaliser only let the dialog go: no window was destroyed, and no
+    // onExit ran, while the interpreter was being torn down.
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_EQ("", Eval("typeof exits == 'undefined' ? '' : exits;"));
+}
+
 TEST_F(FormFrame, ModalFormAnswersTheTextItsMovieReturns)
 {
     const std::string movie =
