@@ -33,28 +33,11 @@ constexpr uint64_t kPushLimit = 0xFFFFFFFFu;
 
 }  // namespace
 
-// Visits the elements with indexes in [from, to) in index order: by walking
-// the range when it is small against the element count, else by the
-// present indexes (so a huge sparse length costs nothing).
+// Visits the present elements with indexes in [from, to) in index order.
 template <class Visit>
 static void for_each_present(ScriptVM* vm, const ScriptValue& array, uint64_t from, uint64_t to, Visit&& visit)
 {
-    if (from >= to) return;
-    ScriptArray* a = array.u.a;
-    if (to - from <= 2 * (uint64_t)a->element_count + 64) {
-        for (uint64_t i = from; i < to; ++i)
-            if (ScriptValue* cell = array_lookup(vm, array, i)) visit(i, *cell);
-        return;
-    }
-    std::vector<uint64_t> indexes;
-    with_native_memory(vm, [&] {
-        for (uint32_t c = 0; c < kArrayChains; ++c)
-            for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
-                if (e->index >= from && e->index < to) indexes.push_back(e->index);
-        std::sort(indexes.begin(), indexes.end());
-    });
-    for (uint64_t i : indexes)
-        if (ScriptValue* cell = array_lookup(vm, array, i)) visit(i, *cell);
+    array_visit_range(vm, array, from, to, false, [&](uint64_t i, ScriptValue* cell) { visit(i, *cell); });
 }
 
 // Appends the string form of a value; numbers and strings directly.

@@ -1,11 +1,14 @@
 // Small helpers shared by the core classes' procedures.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "engine/vm/array.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
 #include "engine/vm/string.h"
@@ -49,4 +52,33 @@ void with_native_memory(ScriptVM* vm, Work&& work)
     } catch (const std::bad_alloc&) {
         vm_raise_out_of_memory(vm);
     }
+}
+
+// Visits the indexes in [from, to) of an array in index order: by walking
+// the range when it is small against the element count, else only the
+// present indexes (so a huge sparse length costs nothing). A walked range
+// visits its holes too when holes is set, with a null cell. The cell is the
+// element's own: a visit that may run a script copies it first.
+template <class Visit>
+void array_visit_range(ScriptVM* vm, const ScriptValue& array, uint64_t from, uint64_t to, bool holes,
+                       Visit&& visit)
+{
+    if (from >= to) return;
+    ScriptArray* a = array.u.a;
+    if (to - from <= 2 * (uint64_t)a->element_count + 64) {
+        for (uint64_t i = from; i < to; ++i) {
+            ScriptValue* cell = array_lookup(vm, array, i);
+            if (cell || holes) visit(i, cell);
+        }
+        return;
+    }
+    std::vector<uint64_t> indexes;
+    with_native_memory(vm, [&] {
+        for (uint32_t c = 0; c < kArrayChains; ++c)
+            for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
+                if (e->index >= from && e->index < to) indexes.push_back(e->index);
+        std::sort(indexes.begin(), indexes.end());
+    });
+    for (uint64_t i : indexes)
+        if (ScriptValue* cell = array_lookup(vm, array, i)) visit(i, cell);
 }

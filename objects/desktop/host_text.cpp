@@ -41,3 +41,9 @@ void host_text_array_from_ansi(ScriptVM* vm, ScriptValue* out, const std::vector
     }
     out->u.a->length = texts.size();
 }
+
+std::u16string host_text_units(const ScriptValue& text)
+{
+    const ScriptString* s = text.u.s;
+    return s->length ? std::u16string(s->text, s->length) : std::u16string();
+}

@@ -8,6 +8,9 @@
 
 #include "engine/vm/value.h"
 
+// The UTF-16 units of a string value.
+std::u16string host_text_units(const ScriptValue& text);
+
 // The value's string form in the ANSI code page.
 std::string host_text_to_ansi(ScriptVM* vm, const ScriptValue& value);
 

@@ -14,21 +14,10 @@
 #include "engine/vm/string.h"
 #include "external_handles.h"
 #include "external_xml.h"
+#include "objects/desktop/ascii_case.h"
 
 namespace {
 
-bool EqualIgnoringCase(const std::string& a, const char* b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; i++) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 void AppendAscii(std::u16string& text, const char* s)
 {
@@ -222,16 +211,16 @@ ScriptValue CallGlobal(DispatchContext& d, const std::string& name)
 
 ScriptValue Dispatch(DispatchContext& d, const std::string& name)
 {
-    if (EqualIgnoringCase(name, "zelph_new")) return ZelphNew(d);
-    if (EqualIgnoringCase(name, "zelph_delete")) return ZelphDelete(d);
-    if (EqualIgnoringCase(name, "zelph_call")) return ZelphCall(d, false);
-    if (EqualIgnoringCase(name, "zelph_call2")) return ZelphCall(d, true);
-    if (EqualIgnoringCase(name, "zelph_getprop")) return ZelphGetProperty(d);
-    if (EqualIgnoringCase(name, "zelph_setprop")) return ZelphSetProperty(d);
-    if (EqualIgnoringCase(name, "zelph_run") || EqualIgnoringCase(name, "zelph_eval") ||
-        EqualIgnoringCase(name, "exec"))
+    if (ascii_equal_ignoring_case(name, "zelph_new")) return ZelphNew(d);
+    if (ascii_equal_ignoring_case(name, "zelph_delete")) return ZelphDelete(d);
+    if (ascii_equal_ignoring_case(name, "zelph_call")) return ZelphCall(d, false);
+    if (ascii_equal_ignoring_case(name, "zelph_call2")) return ZelphCall(d, true);
+    if (ascii_equal_ignoring_case(name, "zelph_getprop")) return ZelphGetProperty(d);
+    if (ascii_equal_ignoring_case(name, "zelph_setprop")) return ZelphSetProperty(d);
+    if (ascii_equal_ignoring_case(name, "zelph_run") || ascii_equal_ignoring_case(name, "zelph_eval") ||
+        ascii_equal_ignoring_case(name, "exec"))
         return RunCommand(d, name);
-    if (EqualIgnoringCase(name, "zelph_seh")) return ZelphSetEventHandler(d);
+    if (ascii_equal_ignoring_case(name, "zelph_seh")) return ZelphSetEventHandler(d);
     return CallGlobal(d, name);
 }
 

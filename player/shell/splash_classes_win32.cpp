@@ -5,7 +5,6 @@
 
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
-#include "engine/vm/gc.h"
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/window/window_object.h"
 #include "splash_window.h"
@@ -34,6 +33,7 @@ void SplashWnd_make(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args, Scrip
             *result = value_null();
             return;
         }
+        splash->script_class_data = cls->class_data;
     }
     class_bind(vm, result, cls, nullptr);
 }
@@ -64,12 +64,13 @@ int SplashWnd_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, S
     return 1;
 }
 
-int handler_property(CSplashWnd* splash, ScriptValue CSplashWnd::*handler, int set, ScriptValue* value)
+// The handlers belong to the interpreter that made the window.
+int handler_property(ScriptVM* vm, CSplashWnd* splash, HandlerCell CSplashWnd::*handler, int set, ScriptValue* value)
 {
     if (set) {
-        if (splash && value->tag == TagFunction) splash->*handler = *value;
+        if (splash && splash->script_vm == vm && value->tag == TagFunction) (splash->*handler).Set(vm, *value);
     } else {
-        *value = splash && (splash->*handler).tag == TagFunction ? splash->*handler : value_undefined();
+        *value = splash ? (splash->*handler).Get() : value_undefined();
     }
     return 1;
 }
@@ -86,20 +87,19 @@ int SplashWnd_property(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom,
         if (!set) *value = vm_global(vm, kSplashWindowGlobal);
         return 1;
     case S_ON_FSCOMMAND:
-        return handler_property(splash, &CSplashWnd::on_fscommand, set, value);
+        return handler_property(vm, splash, &CSplashWnd::on_fscommand, set, value);
     case S_ON_TIMEOUT:
-        return handler_property(splash, &CSplashWnd::on_timeout, set, value);
+        return handler_property(vm, splash, &CSplashWnd::on_timeout, set, value);
     default:
         return 0;
     }
 }
 
-void SplashWnd_mark(ClassDescriptor* cls, void*)
+// The interpreter ends: a splash window still open calls into it no more.
+void SplashWnd_free(void* class_data)
 {
-    CSplashWnd* splash = CSplashWnd::Current();
-    if (!splash || splash->script_vm != cls->vm) return;
-    heap_mark_value(cls->vm, splash->on_fscommand);
-    heap_mark_value(cls->vm, splash->on_timeout);
+    if (CSplashWnd* splash = CSplashWnd::Current()) splash->ForgetInterpreter(class_data);
+    vm_free(class_data);
 }
 
 enum Splash2Member { T_CLOSE, T_TO_STRING, T_COUNT };
@@ -165,7 +165,7 @@ void SplashWnd_Register(ScriptVM* vm)
     cls->call = SplashWnd_call;
     cls->method = SplashWnd_method;
     cls->property = SplashWnd_property;
-    cls->mark = SplashWnd_mark;
+    cls->free_class_data = SplashWnd_free;
     class_bind_global(vm, cls, "SplashWnd");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/vm/vm.h"
+#include "objects/desktop/script_handler.h"
 #include "flash_host_window.h"
 #include "window.h"
 
@@ -34,9 +35,14 @@ public:
     bool bordered = false;
     int width = 0, height = 0;
     UINT_PTR timer_id = 0;
+    // The interpreter the handlers belong to, and its SplashWnd class data
+    // (whose end lets them go).
     ScriptVM* script_vm = nullptr;
-    ScriptValue on_fscommand = value_undefined();
-    ScriptValue on_timeout = value_undefined();
+    const void* script_class_data = nullptr;
+    HandlerCell on_fscommand;
+    HandlerCell on_timeout;
+    // The interpreter of that class data ends: nothing calls into it any more.
+    void ForgetInterpreter(const void* class_data);
 
 protected:
     LRESULT OnMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;

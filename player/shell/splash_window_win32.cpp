@@ -118,6 +118,15 @@ CSplashWnd::~CSplashWnd()
     if (g_splash == this) g_splash = nullptr;
 }
 
+void CSplashWnd::ForgetInterpreter(const void* class_data)
+{
+    if (!class_data || class_data != script_class_data) return;
+    on_fscommand.Clear();
+    on_timeout.Clear();
+    script_vm = nullptr;
+    script_class_data = nullptr;
+}
+
 void CSplashWnd::PostNcDestroy()
 {
     if (g_splash == this) g_splash = nullptr;
@@ -145,19 +154,10 @@ int CSplashWnd::OnCreate()
 void CSplashWnd::OnFsCommand(const std::string& command, const std::string& arguments)
 {
     ScriptVM* vm = script_vm;
-    if (!vm || on_fscommand.tag != TagFunction) return;
-    vm_host_entry(vm, false, true, [&] {
-        ScriptValue handler = on_fscommand, self = vm_global(vm, "SplashWnd");
-        ScriptValue args[3] = {value_int(2), value_undefined(), value_undefined()};
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&self);
-        roots.add(&args[1]);
-        roots.add(&args[2]);
-        host_text_from_ansi(vm, &args[1], command);
-        host_text_from_ansi(vm, &args[2], arguments);
-        vm_call_value(vm, &self, handler, 3, args);
-        return 1;
+    CallScriptHandler(vm, on_fscommand.Get(), [&](HandlerCall& call) {
+        call.self = vm_global(vm, "SplashWnd");
+        host_text_from_ansi(vm, call.Next(), command);
+        host_text_from_ansi(vm, call.Next(), arguments);
     });
 }
 
@@ -167,17 +167,7 @@ void CSplashWnd::OnTimeout()
     timer_id = 0;
     HWND window = hwnd();
     ScriptVM* vm = script_vm;
-    if (vm && on_timeout.tag == TagFunction) {
-        vm_host_entry(vm, false, true, [&] {
-            ScriptValue handler = on_timeout, self = vm_global(vm, "SplashWnd");
-            ScriptValue args[1] = {value_int(0)};
-            TemporaryRoots roots(vm);
-            roots.add(&handler);
-            roots.add(&self);
-            vm_call_value(vm, &self, handler, 1, args);
-            return 1;
-        });
-    }
+    CallScriptHandler(vm, on_timeout.Get(), [&](HandlerCall& call) { call.self = vm_global(vm, "SplashWnd"); });
     // The handler may have closed the window already; then this object is gone.
     if (!IsWindow(window) || classlib::Window::FromHandle(window) != this) return;
     if (control.hwnd()) DestroyWindow(control.hwnd());

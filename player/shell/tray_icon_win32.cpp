@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "engine/vm/calls.h"
 #include "engine/vm/vm.h"
 #include "flash_host_window.h"
 #include "main_frame.h"
 #include "main_window.h"
+#include "objects/desktop/script_handler.h"
 #include "player_menu_entries.h"
 #include "player_state.h"
 #include "shell_services.h"
@@ -142,9 +142,7 @@ void FireTrayEvent(int index)
     ScriptValue handler = tray.handlers[index];
     if (handler.tag != TagFunction) return;
     ScriptVM* vm = tray.scriptContext;
-    ScriptValue self = vm_global(vm, "_Tray_");
-    ScriptValue args[1] = {};
-    vm_call_value(vm, &self, handler, 1, args);
+    CallScriptHandler(vm, handler, [&](HandlerCall& call) { call.self = vm_global(vm, "_Tray_"); });
 }
 
 LRESULT OnTrayMouseMessage(HWND main, CShockwaveFlash* host, UINT mouse_message, uint32_t items)

@@ -254,15 +254,6 @@ void ActiveXObject_delete(ClassDescriptor*, void* instance)
     if (instance) release_instance((ActiveXObjectData*)instance);
 }
 
-// The handlers the sinks hold live as long as the instance.
-void ActiveXObject_mark(ClassDescriptor* cls, void* instance)
-{
-    const ActiveXObjectData* data = (const ActiveXObjectData*)instance;
-    if (!data) return;
-    if (data->event_sink) data->event_sink->MarkHandlers(cls->vm);
-    if (data->notify_sink) data->notify_sink->MarkHandlers(cls->vm);
-}
-
 // register / unregister: the server's own registration entry.
 bool call_server_entry(ScriptVM* vm, ScriptValue* args, const char* entry)
 {
@@ -436,6 +427,5 @@ void ActiveXObject_Register(ScriptVM* vm)
     cls->property = ActiveXObject_property;
     cls->construct = ActiveXObject_construct;
     cls->destroy = ActiveXObject_delete;
-    cls->mark = ActiveXObject_mark;
     class_bind_global(vm, cls, "ActiveXObject");
 }

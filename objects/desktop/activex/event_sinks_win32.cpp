@@ -6,7 +6,6 @@
 #include "ansi_text.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
-#include "engine/vm/gc.h"
 #include "engine/vm/object.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/activex/activex.h"
@@ -121,6 +120,8 @@ void ScriptEventSink::Init(std::vector<IID> source_iids, ScriptVM* vm)
 
 void ScriptEventSink::SetHandler(DISPID id, const ScriptValue& handler, const OutParamList& out_params)
 {
+    if (!vm_) return;
+    held_[id].Set(vm_, handler);
     handlers_.Set(id, handler, out_params);
 }
 
@@ -169,14 +170,10 @@ void ScriptEventSink::Unadvise(IDispatch* source)
     container->Release();
 }
 
-void ScriptEventSink::MarkHandlers(ScriptVM* vm) const
-{
-    handlers_.ForEach([vm](const EventHandler& entry) { heap_mark_value(vm, entry.handler); });
-}
-
 void ScriptEventSink::DropScriptValues()
 {
     handlers_.Clear();
+    held_.clear();
     script_object_ = value_null();
     vm_ = nullptr;
 }
@@ -239,21 +236,21 @@ bool ScriptPropertyNotifySink::CallHandler(const ScriptValue& handler, DISPID id
 STDMETHODIMP ScriptPropertyNotifySink::OnChanged(DISPID id)
 {
     ScriptValue ignored;
-    CallHandler(on_changed_, id, &ignored);
+    CallHandler(on_changed_.Get(), id, &ignored);
     return S_OK;
 }
 
 STDMETHODIMP ScriptPropertyNotifySink::OnRequestEdit(DISPID id)
 {
     ScriptValue answer;
-    if (!CallHandler(on_request_edit_, id, &answer)) return S_OK;
+    if (!CallHandler(on_request_edit_.Get(), id, &answer)) return S_OK;
     bool allowed = (answer.tag == TagBoolean && answer.u.b) || (answer.tag == TagInteger && answer.u.i != 0);
     return allowed ? S_OK : S_FALSE;
 }
 
 void ScriptPropertyNotifySink::SetContext(ScriptVM* vm) { vm_ = vm; }
-void ScriptPropertyNotifySink::SetOnChanged(const ScriptValue& handler) { on_changed_ = handler; }
-void ScriptPropertyNotifySink::SetOnRequestEdit(const ScriptValue& handler) { on_request_edit_ = handler; }
+void ScriptPropertyNotifySink::SetOnChanged(const ScriptValue& handler) { on_changed_.Set(vm_, handler); }
+void ScriptPropertyNotifySink::SetOnRequestEdit(const ScriptValue& handler) { on_request_edit_.Set(vm_, handler); }
 
 void ScriptPropertyNotifySink::Advise(IDispatch* source)
 {
@@ -284,15 +281,9 @@ void ScriptPropertyNotifySink::Unadvise(IDispatch* source)
     source_ = nullptr;
 }
 
-void ScriptPropertyNotifySink::MarkHandlers(ScriptVM* vm) const
-{
-    heap_mark_value(vm, on_changed_);
-    heap_mark_value(vm, on_request_edit_);
-}
-
 void ScriptPropertyNotifySink::DropScriptValues()
 {
-    on_changed_ = value_undefined();
-    on_request_edit_ = value_undefined();
+    on_changed_.Clear();
+    on_request_edit_.Clear();
     vm_ = nullptr;
 }

@@ -6,10 +6,12 @@
 
 #include <ocidl.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/vm/value.h"
 #include "objects/desktop/activex/com_rules.h"
+#include "objects/desktop/script_handler.h"
 
 class ScriptEventSink : public IDispatch {
 public:
@@ -32,8 +34,6 @@ public:
     virtual void Advise(IDispatch* source);
     virtual void Unadvise(IDispatch* source);
 
-    // For the owner's mark procedure: every handler value.
-    void MarkHandlers(ScriptVM* vm) const;
     // Forgets the handlers and the script object (their owner is going), so
     // an event that still arrives calls nothing.
     void DropScriptValues();
@@ -42,6 +42,7 @@ private:
     virtual ~ScriptEventSink() = default;
     ScriptVM* vm_ = nullptr;
     EventHandlerTable handlers_;
+    std::unordered_map<int32_t, HandlerCell> held_;  // holds each DISPID's handler while the sink serves its object
     std::vector<IID> source_iids_;
     std::vector<DWORD> cookies_;  // 0: not connected
     LONG references_ = 1;
@@ -64,7 +65,6 @@ public:
     virtual void Advise(IDispatch* source);
     virtual void Unadvise(IDispatch* source);
 
-    void MarkHandlers(ScriptVM* vm) const;
     void DropScriptValues();
 
 private:
@@ -76,6 +76,6 @@ private:
     IDispatch* source_ = nullptr;  // not owned: the object this sink is connected to
     DWORD cookie_ = 0;
     LONG references_ = 1;
-    ScriptValue on_changed_ = value_undefined();
-    ScriptValue on_request_edit_ = value_undefined();
+    HandlerCell on_changed_;
+    HandlerCell on_request_edit_;
 };

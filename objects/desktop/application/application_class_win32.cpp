@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,9 +20,11 @@
 #include "engine/vm/object.h"
 #include "objects/desktop/application/application_rules.h"
 #include "objects/desktop/application/interval_timers.h"
+#include "objects/desktop/application/main_flash_window_win32.h"
 #include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/application/settings_classes.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "player/app_archive.h"
 #include "player/archive_source.h"
 #include "player/file_system.h"
@@ -79,61 +82,28 @@ struct ApplicationClassData {
     ScriptVM* vm;
 };
 
-// The interpreter Application was last registered in, and its handlers;
-// each cell is a root node of that interpreter holding a function.
+// The handlers of the interpreter Application was last registered in.
 enum Handler { H_GET_MOVIE, H_GET_FLASH_PLAYER, H_MOVIE_LOADED, H_COUNT };
-struct ApplicationState {
-    ScriptVM* vm = nullptr;
-    RootNode* handlers[H_COUNT] = {};
-};
-ApplicationState& AppState()
+HandlerCells& AppHandlers()
 {
-    static ApplicationState state;
-    return state;
-}
-
-void ClearHandlers()
-{
-    ApplicationState& s = AppState();
-    for (RootNode*& node : s.handlers) {
-        if (node && s.vm) vm_root_remove(s.vm, node);
-        node = nullptr;
-    }
+    static HandlerCells cells(H_COUNT);
+    return cells;
 }
 
 void ApplicationClassData_Free(void* block)
 {
     auto* data = static_cast<ApplicationClassData*>(block);
     ClearIntervalTimersOf(data->vm);
-    if (AppState().vm == data->vm) {
-        ClearHandlers();
-        AppState().vm = nullptr;
-    }
+    AppHandlers().Release(data->vm);
     vm_free(data);
-}
-
-// The handler of a live registration, or null.
-const ScriptValue* HandlerFunction(Handler which)
-{
-    const ApplicationState& s = AppState();
-    if (!s.vm || !s.handlers[which] || s.handlers[which]->value.tag != TagFunction) return nullptr;
-    return &s.handlers[which]->value;
 }
 
 // Only functions are stored, and only by the interpreter the cells belong to.
 void StoreHandler(ScriptVM* vm, Handler which, const ScriptValue& value)
 {
-    ApplicationState& s = AppState();
-    if (value.tag != TagFunction || s.vm != vm) return;
-    if (s.handlers[which]) s.handlers[which]->value = value;
-    else s.handlers[which] = vm_root_add(vm, value);
+    AppHandlers().Store(vm, which, value, false);
 }
 
-CShockwaveFlash* MainFlashWindow()
-{
-    CMainFrame* frame = CMainFrame::Instance();
-    return frame ? &frame->GetFlashWnd() : nullptr;
-}
 HWND MainFlashHwnd()
 {
     CMainFrame* frame = CMainFrame::Instance();
@@ -159,6 +129,9 @@ HRGN MaskFileRegion(const std::string& name)
     return FileExists(path) ? CreateMaskFileRegion(path, nullptr) : nullptr;
 }
 
+// An edge past the 32-bit range stays at its end.
+int ClampToInt(int64_t edge) { return int(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX)); }
+
 void SetDragRegion(ScriptVM* vm, ScriptValue* args)
 {
     HRGN region = nullptr;
@@ -166,7 +139,7 @@ void SetDragRegion(ScriptVM* vm, ScriptValue* args)
     if (count >= 4) {
         int x = value_to_int32(vm, args[1]), y = value_to_int32(vm, args[2]);
         int w = value_to_int32(vm, args[3]), h = value_to_int32(vm, args[4]);
-        region = CreateRectRgn(x, y, x + w, y + h);
+        region = CreateRectRgn(x, y, ClampToInt(int64_t(x) + w), ClampToInt(int64_t(y) + h));
     } else if (count >= 1 && args[1].tag == TagString) {
         region = MaskFileRegion(host_text_to_ansi(vm, args[1]));
     }
@@ -340,7 +313,8 @@ int Application_property(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t ato
         const Handler which = member == M_ON_GET_MOVIE ? H_GET_MOVIE
                               : member == M_ON_GET_FLASH_PLAYER ? H_GET_FLASH_PLAYER
                                                                  : H_MOVIE_LOADED;
-        if (const ScriptValue* handler = HandlerFunction(which)) *value = *handler;
+        ScriptValue handler = AppHandlers().Get(which);
+        if (handler.tag == TagFunction) *value = handler;
         break;
     }
     default:
@@ -426,26 +400,6 @@ void Application_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, Scr
 
 void Application_delete(ClassDescriptor* cls, void*) { ClearIntervalTimersOf(cls->vm); }
 
-// Calls a handler as a global call with the one argument that make()
-// builds, then after() reads the answer; each step is a protected entry, so
-// a script error ends only this call. False when a step failed or after()
-// said no.
-template <class Make, class After>
-bool CallHandler(ScriptVM* vm, const ScriptValue& handler, Make make, After after)
-{
-    ScriptValue callee = handler, argument = value_undefined(), answer = value_undefined();
-    TemporaryRoots roots(vm);
-    roots.add(&callee);
-    roots.add(&argument);
-    roots.add(&answer);
-    ScriptCallScope running;
-    if (!vm_host_entry(vm, false, true, [&] { return make(&argument); })) return false;
-    ScriptValue args[2] = {value_int(1), argument};
-    if (!vm_call_global(vm, nullptr, &callee, 2, args)) return false;
-    answer = vm->result;
-    return vm_host_entry(vm, false, true, [&] { return after(answer) ? 1 : 0; }) != 0;
-}
-
 }  // namespace
 
 void Application_Register(ScriptVM* vm)
@@ -462,8 +416,7 @@ void Application_Register(ScriptVM* vm)
     cls->property = Application_property;
     cls->destroy = Application_delete;
 
-    ClearHandlers();
-    AppState().vm = vm;
+    AppHandlers().Reset(vm);
     class_bind_global(vm, cls, "Application");
     Appearance_Register(vm);
     SizeAndPos_Register(vm);
@@ -477,24 +430,25 @@ void Application_Register(ScriptVM* vm)
 
 bool CallOnGetMovie(std::string& path)
 {
-    const ScriptValue* handler = HandlerFunction(H_GET_MOVIE);
-    if (!handler) return false;
-    ScriptVM* vm = AppState().vm;
+    ScriptVM* vm = AppHandlers().vm();
     ScriptValue request = value_undefined();
     std::string answer;
-    bool answered = CallHandler(
-        vm, *handler,
-        [&](ScriptValue* argument) {
-            *argument = request = value_object(object_new(vm));
-            return 1;
+    bool answered = false;
+    ScriptCallScope running;
+    CallScriptHandler(
+        vm, AppHandlers().Get(H_GET_MOVIE),
+        [&](HandlerCall& call) {
+            ScriptValue* cell = call.Next();
+            *cell = value_object(object_new(vm));
+            request = *cell;
         },
-        [&](const ScriptValue& result) {
-            if (!value_to_boolean(vm, result)) return false;
+        [&](HandlerCall&, const ScriptValue& result) {
+            if (!value_to_boolean(vm, result)) return;
             ScriptValue text;
             if (!object_get_property(vm, request.u.o, atom_intern(vm, "value"), &text) || text.tag != TagString)
-                return false;
+                return;
             answer = host_text_to_ansi(vm, text);
-            return true;
+            answered = true;
         });
     if (answered) path = answer;
     return answered;
@@ -502,13 +456,8 @@ bool CallOnGetMovie(std::string& path)
 
 void FireOnMovieLoaded(const std::string& path)
 {
-    const ScriptValue* handler = HandlerFunction(H_MOVIE_LOADED);
-    if (!handler) return;
-    CallHandler(
-        AppState().vm, *handler,
-        [&](ScriptValue* argument) {
-            host_text_from_ansi(AppState().vm, argument, path);
-            return 1;
-        },
-        [](const ScriptValue&) { return true; });
+    ScriptVM* vm = AppHandlers().vm();
+    ScriptCallScope running;
+    CallScriptHandler(vm, AppHandlers().Get(H_MOVIE_LOADED),
+                      [&](HandlerCall& call) { host_text_from_ansi(vm, call.Next(), path); });
 }

@@ -2,6 +2,7 @@
 // control, kiosk mode and the tray icon, through the same window-option
 // steps that start-up and the options sheet use. Without a main window the
 // steps do nothing (kiosk mode does not need one).
+#include "objects/desktop/application/main_flash_window_win32.h"
 #include "objects/desktop/application/settings_shell.h"
 
 #include <windows.h>
@@ -16,12 +17,6 @@
 #include "player/shell/window_options.h"
 
 namespace {
-
-CShockwaveFlash* MainFlashWindow()
-{
-    CMainFrame* frame = CMainFrame::Instance();
-    return frame ? &frame->GetFlashWnd() : nullptr;
-}
 
 class MainWindowSettingsShell : public SettingsShell {
 public:

@@ -158,7 +158,7 @@ void BeginMovieDrag()
     if (!target.registered() || handler.tag != TagFunction) return;
 
     ScriptValue answer;
-    if (!CallServiceHandler(vm, "_DragDrop_", handler, nullptr, &answer)) return;
+    if (!CallServiceHandler(vm, "_DragDrop_", handler, {}, &answer)) return;
     std::vector<DragItem> items;
     {
         TemporaryRoots roots(vm);

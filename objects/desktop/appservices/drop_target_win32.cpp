@@ -39,10 +39,9 @@ std::vector<std::string> DroppedFiles(HGLOBAL block)
     return paths;
 }
 
-void Fire(CScriptDropTarget& target, int index, const std::function<int(ScriptValue*)>& make = nullptr)
+void Fire(CScriptDropTarget& target, int index, HandlerBuild build = {})
 {
-    ScriptValue handler = target.handlers.Get(index), result;
-    if (handler.tag == TagFunction) CallServiceHandler(target.handlers.vm(), kGlobal, handler, make, &result);
+    CallServiceHandler(target.handlers.vm(), kGlobal, target.handlers.Get(index), build);
 }
 
 }  // namespace
@@ -119,26 +118,17 @@ STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* ef
         std::u16string text = GlobalBlockText<char16_t>(medium.hGlobal);
         ReleaseStgMedium(&medium);
         dropped = true;
-        Fire(*this, kOnDropText, [&](ScriptValue* args) {
-            set_text(handlers.vm(), &args[0], text);
-            return 1;
-        });
+        Fire(*this, kOnDropText, [&](HandlerCall& call) { set_text(handlers.vm(), call.Next(), text); });
     } else if (data && GetGlobal(data, CF_TEXT, &medium)) {
         std::string text = GlobalBlockText<char>(medium.hGlobal);
         ReleaseStgMedium(&medium);
         dropped = true;
-        Fire(*this, kOnDropText, [&](ScriptValue* args) {
-            host_text_from_ansi(handlers.vm(), &args[0], text);
-            return 1;
-        });
+        Fire(*this, kOnDropText, [&](HandlerCall& call) { host_text_from_ansi(handlers.vm(), call.Next(), text); });
     } else if (data && GetGlobal(data, CF_HDROP, &medium)) {
         std::vector<std::string> paths = DroppedFiles(medium.hGlobal);
         ReleaseStgMedium(&medium);
         dropped = true;
-        Fire(*this, kOnDropFiles, [&](ScriptValue* args) {
-            host_text_array_from_ansi(handlers.vm(), &args[0], paths);
-            return 1;
-        });
+        Fire(*this, kOnDropFiles, [&](HandlerCall& call) { host_text_array_from_ansi(handlers.vm(), call.Next(), paths); });
     }
     if (effect) *effect = dropped ? DROPEFFECT_COPY : DROPEFFECT_NONE;
     return S_OK;

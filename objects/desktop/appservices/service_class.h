@@ -4,10 +4,8 @@
 // that registered the class. Windows only.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "engine/vm/class.h"
+#include "objects/desktop/script_handler.h"
 
 constexpr int kServiceMaxMembers = 32;
 
@@ -24,29 +22,8 @@ struct ServiceClassData {
 ClassDescriptor* ServiceClass_Define(ScriptVM* vm, const char* global, const char* const* names, int count,
                                      void (*on_end)(ScriptVM* vm));
 
-// The script functions one process-wide object calls, owned by one
-// interpreter at a time.
-class HandlerCells {
-public:
-    explicit HandlerCells(int count) : nodes_(size_t(count), nullptr) {}
-    // A new registration: every cell emptied, owned by vm from now on.
-    void Reset(ScriptVM* vm);
-    // The interpreter is ending: when it owns the cells, they are emptied.
-    void Release(ScriptVM* vm);
-    // A function is stored; another value clears the cell when clear_others,
-    // else changes nothing. Only the owning interpreter stores.
-    void Store(ScriptVM* vm, int index, const ScriptValue& value, bool clear_others);
-    // The function of a cell, or undefined.
-    ScriptValue Get(int index) const;
-    ScriptVM* vm() const { return vm_; }
-
-private:
-    std::vector<RootNode*> nodes_;
-    ScriptVM* vm_ = nullptr;
-};
-
-// Calls handler with the value of `global` as this, the arguments that
-// make() fills in (up to 2; it answers their count) made inside a host
-// entry. False when the call did not complete; its result is then undefined.
-bool CallServiceHandler(ScriptVM* vm, const char* global, const ScriptValue& handler,
-                        const std::function<int(ScriptValue* args)>& make, ScriptValue* result);
+// Calls handler with the value of `global` as this and the arguments that
+// build adds. False when the call did not complete; *result (when given) is
+// then undefined.
+bool CallServiceHandler(ScriptVM* vm, const char* global, const ScriptValue& handler, HandlerBuild build = {},
+                        ScriptValue* result = nullptr);

@@ -60,6 +60,7 @@ void CMyStatusBar::SetStatusPanes(const std::vector<std::string>& texts)
     SelectObject(dc, old);
     DeleteObject(font);
     ReleaseDC(bar, dc);
+    DestroyIcons();
     icons_.assign(panes_.size(), nullptr);
     SendMessageW(bar, SB_SETMINHEIGHT, kMinBarHeight, 0);
     SendMessageW(bar, WM_SIZE, 0, 0);
@@ -68,10 +69,23 @@ void CMyStatusBar::SetStatusPanes(const std::vector<std::string>& texts)
 
 BOOL CMyStatusBar::SetPaneIcon(size_t index, HICON icon)
 {
+    HICON previous = icons_[index];
     icons_[index] = icon;
     BOOL answer = BOOL(SendMessageW(hwnd(), SB_SETICON, WPARAM(index), LPARAM(icon)));
+    if (previous && previous != icon) DestroyIcon(previous);
     RepaintPane(index);
     return answer;
+}
+
+void CMyStatusBar::DestroyIcons()
+{
+    HWND bar = hwnd();
+    for (size_t i = 0; i < icons_.size(); ++i) {
+        if (!icons_[i]) continue;
+        if (bar) SendMessageW(bar, SB_SETICON, WPARAM(i), 0);
+        DestroyIcon(icons_[i]);
+        icons_[i] = nullptr;
+    }
 }
 
 void CMyStatusBar::Refresh()

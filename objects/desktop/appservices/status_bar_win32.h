@@ -13,6 +13,7 @@
 
 class CMyStatusBar : public classlib::Window {
 public:
+    ~CMyStatusBar() override { DestroyIcons(); }
     COLORREF backgroundColor = GetSysColor(COLOR_BTNFACE);
     COLORREF frameColor = GetSysColor(COLOR_BTNSHADOW);
     COLORREF textColor = GetSysColor(COLOR_BTNTEXT);
@@ -27,6 +28,7 @@ public:
     void SetStatusPanes(const std::vector<std::string>& texts);
     size_t paneCount() const { return panes_.size(); }
     StatusPane& pane(size_t index) { return panes_[index]; }
+    // The pane's icon (taken over; null: none); the one it had is destroyed.
     BOOL SetPaneIcon(size_t index, HICON icon);
     // Lays the panes out again and repaints them.
     void Refresh();
@@ -37,10 +39,11 @@ protected:
 
 private:
     void PaintStatusBar(HDC dc);
+    void DestroyIcons();
     RECT PaneRect(size_t index) const;
 
     std::vector<StatusPane> panes_ = MakeStatusPanes({}, [](const std::string&) { return 0; });
-    std::vector<HICON> icons_ = std::vector<HICON>(1, nullptr);
+    std::vector<HICON> icons_ = std::vector<HICON>(1, nullptr);  // owned
     std::vector<int> edges_;
 };
 

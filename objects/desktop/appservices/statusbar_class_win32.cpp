@@ -83,7 +83,7 @@ bool RunMethod(ScriptVM* vm, int member, ScriptValue* args)
         ScriptValue file = proc_arg(args, 2);
         if (file.tag == TagString)
             icon = static_cast<HICON>(LoadImageA(nullptr, host_text_to_ansi(vm, file).c_str(), IMAGE_ICON, 16, 16,
-                                                 LR_LOADFROMFILE | LR_SHARED));
+                                                 LR_LOADFROMFILE));
         return bar.SetPaneIcon(size_t(index), icon) != FALSE;
     }
     case M_SET_PANE_WIDTH: {

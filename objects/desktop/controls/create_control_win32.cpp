@@ -8,12 +8,14 @@
 #include <string>
 
 #include "control_host.h"
+#include "deferred_work.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/gc.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/activex/activex.h"
+#include "objects/desktop/host_text.h"
 #include "objects/desktop/controls/control_property_bag_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/shell/main_frame.h"
@@ -32,15 +34,9 @@ struct ActiveXControlData {
 enum Member { Activex, WindowMember, Destroy, ToString, kMemberCount };
 const char* const kMemberNames[kMemberCount] = {"activex", "window", "destroy", "toString"};
 
-std::u16string units_of(const ScriptValue& text)
-{
-    const ScriptString* s = text.u.s;
-    return s->length ? std::u16string(s->text, s->length) : std::u16string();
-}
-
 std::wstring wide_of(const ScriptValue& text)
 {
-    std::u16string units = units_of(text);
+    std::u16string units = host_text_units(text);
     return std::wstring(units.begin(), units.end());
 }
 
@@ -78,7 +74,7 @@ classlib::ControlHost* create_host(const CLSID& clsid, const RECT& rect, HWND pa
     place.id = kControlId;
     classlib::ControlCreateOptions options;
     CControlPropertyBag* bag = nullptr;
-    if (properties.tag == TagString) bag = new CControlPropertyBag(units_of(properties));
+    if (properties.tag == TagString) bag = new CControlPropertyBag(host_text_units(properties));
     options.properties = bag;
     std::wstring licence_text = licence.tag == TagString ? wide_of(licence) : std::wstring();
     if (licence.tag == TagString) options.licence = SysAllocStringLen(licence_text.data(), UINT(licence_text.size()));
@@ -185,11 +181,13 @@ int ActiveXControl_Property(ScriptVM* vm, ClassDescriptor* cls, void* instance, 
     return 1;
 }
 
+// Taking the control down sends its window messages, so it waits until
+// the collection is over.
 void ActiveXControl_Delete(ClassDescriptor*, void* instance)
 {
     ActiveXControlData* data = data_of(instance);
     if (!data) return;
-    destroy_host(data->host);
+    if (classlib::ControlHost* host = data->host) classlib::DoLater([host] { destroy_host(host); });
     vm_free(data);
 }
 

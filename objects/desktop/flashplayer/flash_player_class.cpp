@@ -94,17 +94,11 @@ int index_of(const uint32_t* atoms, int count, uint32_t atom)
 
 // ---- values and texts -----------------------------------------------------------
 
-std::u16string units_of(const ScriptValue& text)
-{
-    const ScriptString* s = text.u.s;
-    return s->length ? std::u16string(s->text, s->length) : std::u16string();
-}
-
 std::u16string string_form(ScriptVM* vm, const ScriptValue& value)
 {
     ScriptValue text;
     value_to_string(vm, value, &text);
-    return units_of(text);
+    return host_text_units(text);
 }
 
 void set_units(ScriptVM* vm, ScriptValue* out, const std::u16string& text) { set_text(vm, out, text); }
@@ -218,13 +212,16 @@ void get_movie_array(ScriptVM* vm, const std::u16string& name, ScriptValue* resu
 
 void put_array(ScriptVM* vm, const std::u16string& name, const ScriptValue& array)
 {
-    std::vector<std::u16string> texts;
-    uint64_t length = array.u.a->length;
-    for (uint64_t i = 0; i < length; ++i) {
-        ScriptValue* element = array_lookup(vm, array, i);
-        texts.push_back(element ? string_form(vm, *element) : std::u16string(u"undefined"));
-    }
-    for (size_t i = 0; i < texts.size(); ++i) set_variable(name + u"." + ascii_units(std::to_string(i)), texts[i]);
+    // A huge sparse length walks only the elements present.
+    std::vector<std::pair<uint64_t, std::u16string>> texts;
+    array_visit_range(vm, array, 0, array.u.a->length, true, [&](uint64_t i, ScriptValue* element) {
+        ScriptValue copy = element ? *element : value_undefined();
+        TemporaryRoots roots(vm);
+        roots.add(&copy);
+        std::u16string text = element ? string_form(vm, copy) : std::u16string(u"undefined");
+        with_native_memory(vm, [&] { texts.emplace_back(i, std::move(text)); });
+    });
+    for (const auto& [index, text] : texts) set_variable(name + u"." + ascii_units(std::to_string(index)), text);
 }
 
 void get_object(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
@@ -234,17 +231,16 @@ void get_object(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     std::vector<std::u16string> properties;
     for (int64_t k = 2; k <= count; ++k) {
         if (args[k].tag == TagString) {
-            properties.push_back(units_of(args[k]));
+            properties.push_back(host_text_units(args[k]));
         } else if (args[k].tag == TagArray) {
-            for (uint64_t i = 0; i < args[k].u.a->length; ++i) {
-                ScriptValue* element = array_lookup(vm, args[k], i);
-                if (element && element->tag == TagString) properties.push_back(units_of(*element));
-            }
+            array_visit_range(vm, args[k], 0, args[k].u.a->length, false, [&](uint64_t, ScriptValue* element) {
+                if (element->tag == TagString) properties.push_back(host_text_units(*element));
+            });
         } else {
             return;
         }
     }
-    std::u16string name = units_of(args[1]);
+    std::u16string name = host_text_units(args[1]);
     TemporaryRoots roots(vm);
     *result = value_object(object_new(vm));
     roots.add(result);
@@ -362,7 +358,7 @@ bool read_args(ScriptValue* args, const char* signature, FlashArgs* out)
             break;
         case 's':
             if (!is(args, k, TagString)) return false;
-            out->text[texts++] = units_of(args[k]);
+            out->text[texts++] = host_text_units(args[k]);
             break;
         case 'd':
             if (!is(args, k, TagDouble)) return false;
@@ -443,7 +439,7 @@ void binding_method(ScriptVM* vm, FlashBindings& bindings, Method method, Script
     case UnbindData:
         for (int64_t k = 1; k <= count; ++k) {
             if (args[k].tag != TagString) continue;
-            std::u16string name = units_of(args[k]);
+            std::u16string name = host_text_units(args[k]);
             with_native_memory(vm, [&] { method == BindData ? bindings.Bind(name) : bindings.Unbind(name); });
         }
         break;
@@ -453,14 +449,14 @@ void binding_method(ScriptVM* vm, FlashBindings& bindings, Method method, Script
         else push_bound_variables(vm, bindings);
         break;
     case GetArray:
-        if (is(args, 1, TagString)) get_movie_array(vm, units_of(args[1]), result);
+        if (is(args, 1, TagString)) get_movie_array(vm, host_text_units(args[1]), result);
         break;
     case PutArray:
-        if (is(args, 1, TagString) && is(args, 2, TagArray)) put_array(vm, units_of(args[1]), args[2]);
+        if (is(args, 1, TagString) && is(args, 2, TagArray)) put_array(vm, host_text_units(args[1]), args[2]);
         break;
     case GetObject: get_object(vm, args, result); break;
     case PutObject:
-        if (is(args, 1, TagString) && is(args, 2, TagObject)) put_object(vm, units_of(args[1]), args[2].u.o);
+        if (is(args, 1, TagString) && is(args, 2, TagObject)) put_object(vm, host_text_units(args[1]), args[2].u.o);
         break;
     default: break;
     }
@@ -526,7 +522,7 @@ int control_property(ScriptVM* vm, const ControlProperty& property, int set, Scr
         break;
     case Kind::Text:
         if (value->tag != TagString) return 1;
-        args.text[0] = units_of(*value);
+        args.text[0] = host_text_units(*value);
         break;
     }
     invoke(property.set, args, &answer);
@@ -646,7 +642,7 @@ std::u16string FlashPlayer_AtomUnits(ScriptVM* vm, uint32_t atom)
         if ((unsigned char)*p > 0x7F) {  // beyond ASCII: the ANSI code page decides
             ScriptValue wide;
             host_text_from_ansi(vm, &wide, name);
-            return units_of(wide);
+            return host_text_units(wide);
         }
         units.push_back(char16_t(*p));
     }

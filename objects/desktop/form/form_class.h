@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/vm/vm.h"
+#include "objects/desktop/script_handler.h"
 
 class CFormDlg;
 
@@ -20,7 +21,12 @@ struct FormData {
     std::optional<std::string> init_vars;
     std::optional<std::string> caption;
     CFormDlg* dialog = nullptr;
-    ScriptValue on_exit = value_undefined();  // counts only when a function
+    HandlerCell on_exit;
+    // The Form value the constructor made (not a root: its finaliser ends
+    // the instance), and a root node holding it while the dialog exists, so
+    // that a shown Form outlives the variable it was shown from.
+    HostObject* self = nullptr;
+    RootNode* shown = nullptr;
 };
 
 void Form_Register(ScriptVM* vm);

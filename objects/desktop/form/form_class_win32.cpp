@@ -64,6 +64,13 @@ IShockwaveFlash* FormControl(const FormData* form)
 
 // --- show and close ---------------------------------------------------------
 
+// While its dialog exists the Form is held by a root node of its own.
+void KeepShownForm(ScriptVM* vm, FormData* form)
+{
+    if (form->shown || !form->self) return;
+    form->shown = vm_root_add(vm, value_host(form->self));
+}
+
 HWND ParentFor(ClassDescriptor* cls, ScriptValue* args)
 {
     if (proc_arg_count(args) >= 2 && args[2].tag == TagHostObject && args[2].u.h->descriptor == cls) {
@@ -96,11 +103,12 @@ void ShowForm(ScriptVM* vm, ClassDescriptor* cls, FormData* form, ScriptValue* a
         return;
     }
     form->dialog = dialog;
+    KeepShownForm(vm, form);
     if (!modal) {
         // A modeless dialog owns itself from here on and deletes itself when
         // its window goes.
         if (!dialog->CreateModeless(parent)) {
-            form->dialog = nullptr;
+            Form_ForgetDialog(form, dialog);
             if (!dialog->hwnd()) delete dialog;
             return;
         }
@@ -108,7 +116,7 @@ void ShowForm(ScriptVM* vm, ClassDescriptor* cls, FormData* form, ScriptValue* a
         return;
     }
     if (!dialog->DoModal(parent)) {
-        form->dialog = nullptr;
+        Form_ForgetDialog(form, dialog);
         delete dialog;
         return;
     }
@@ -145,7 +153,7 @@ int Form_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t a
         case M_CLIP_REGION: StoreText(vm, form->clip_region, *value); break;
         case M_INIT_VARS: StoreText(vm, form->init_vars, *value); break;
         case M_CAPTION: StoreText(vm, form->caption, *value); break;
-        case M_ON_EXIT: form->on_exit = value->tag == TagFunction ? *value : value_undefined(); break;
+        case M_ON_EXIT: form->on_exit.Set(vm, *value); break;
         default: break;  // window is read-only
         }
         return 1;
@@ -158,7 +166,7 @@ int Form_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t a
     case M_INIT_VARS: ReadText(vm, form->init_vars, value); break;
     case M_CAPTION: ReadText(vm, form->caption, value); break;
     case M_WINDOW: *value = form->dialog ? form->dialog->windowValue() : value_null(); break;
-    case M_ON_EXIT: *value = form->on_exit; break;
+    case M_ON_EXIT: *value = form->on_exit.Get(); break;
     default: break;
     }
     return 1;
@@ -251,17 +259,25 @@ void Form_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, ScriptValu
     if (!form) vm_raise_out_of_memory(vm);
     form->vm = vm;
     form->cls = cls;
-    class_bind(vm, result, cls, form);
+    try {
+        class_bind(vm, result, cls, form);
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    form->self = result->u.h;
 }
 
-// No script runs while the collector finalises: the dialog goes without onExit.
+// A shown Form is a root, so only the interpreter's end finalises one with
+// a dialog: the dialog is detached (no onExit, no script) and taken down
+// once the collection is over.
 void Form_delete(ClassDescriptor*, void* instance)
 {
     auto* form = static_cast<FormData*>(instance);
     if (!form) return;
     if (CFormDlg* dialog = form->dialog) {
         dialog->DetachFromForm();
-        dialog->OnCancel();
+        dialog->CancelLater();
     }
     delete form;
 }
@@ -269,39 +285,28 @@ void Form_delete(ClassDescriptor*, void* instance)
 void Form_mark(ClassDescriptor* cls, void* instance)
 {
     auto* form = static_cast<FormData*>(instance);
-    if (!form) return;
-    heap_mark_value(cls->vm, form->on_exit);
-    if (form->dialog) heap_mark_value(cls->vm, form->dialog->windowValue());
+    if (form && form->dialog) heap_mark_value(cls->vm, form->dialog->windowValue());
 }
 
 }  // namespace
 
 void Form_CallOnExit(FormData* form, const std::string& text)
 {
-    if (form->on_exit.tag != TagFunction) return;
+    if (!form->on_exit.IsSet() || !form->self) return;
     ScriptVM* vm = form->vm;
-    ScriptValue handler = form->on_exit, self = value_undefined(), argument = value_undefined();
-    TemporaryRoots roots(vm);
-    roots.add(&handler);
-    roots.add(&self);
-    roots.add(&argument);
     ScriptCallScope running;
-    // The Form value made for the call is emptied afterwards, so that its
-    // finalisation frees nothing of the real Form's.
-    if (!vm_host_entry(vm, false, true, [&] {
-            class_bind(vm, &self, form->cls, form);
-            host_text_from_ansi(vm, &argument, text);
-            return 1;
-        }))
-        return;
-    ScriptValue args[2] = {value_int(1), argument};
-    vm_call_value(vm, &self, handler, 2, args);
-    self.u.h->instance = nullptr;
+    CallScriptHandler(vm, form->on_exit.Get(), [&](HandlerCall& call) {
+        call.self = value_host(form->self);
+        host_text_from_ansi(vm, call.Next(), text);
+    });
 }
 
 void Form_ForgetDialog(FormData* form, CFormDlg* dialog)
 {
-    if (form->dialog == dialog) form->dialog = nullptr;
+    if (form->dialog != dialog) return;
+    form->dialog = nullptr;
+    if (form->shown) vm_root_remove(form->vm, form->shown);
+    form->shown = nullptr;
 }
 
 void Form_Register(ScriptVM* vm)

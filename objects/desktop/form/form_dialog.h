@@ -93,6 +93,9 @@ public:
 
     // Ends the dialog: the Form's onExit first while it is still attached.
     void OnCancel();
+    // Ends a detached dialog from inside a collection: nothing is sent to a
+    // window now, the window goes once the collection is over.
+    void CancelLater();
     // True the first time only: onExit runs once per dialog, even when it
     // closes the Form itself.
     bool BeginEnding();

@@ -7,6 +7,7 @@
 
 #include "ansi_text.h"
 #include "center_window.h"
+#include "deferred_work.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
 #include "event_sink.h"
@@ -391,6 +392,19 @@ void CFormDlg::OnCancel()
         return;
     }
     DestroyWindow(hwnd());  // deletes a modeless dialog
+}
+
+void CFormDlg::CancelLater()
+{
+    ending_ = true;
+    window_value_ = value_null();
+    if (!hwnd()) return;
+    if (modal_) {
+        ended_ = true;
+        PostMessageW(hwnd(), WM_NULL, 0, 0);  // wakes the modal loop, which destroys the window
+        return;
+    }
+    classlib::DestroyWindowLater(hwnd());
 }
 
 bool CFormDlg::BeginEnding()

@@ -7,17 +7,16 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "ansi_text.h"
+#include "deferred_work.h"
 #include "engine/corelib/class_support.h"
-#include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
-#include "engine/vm/gc.h"
 #include "engine/vm/object.h"
 #include "engine/vm/script_interp.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/menu/menu_rules.h"
 #include "player/app_archive.h"
@@ -41,9 +40,10 @@ const char* const kMemberNames[M_COUNT] = {"load", "setMenu", "createMenu", "cre
                                            "enableAccel", "onCommand", "onUpdateItem"};
 
 struct MenuData {
-    HMENU menu;
+    HMENU menu;        // valid only while g_menus knows it under `serial`
     HACCEL accelerators;
-    uint32_t submenu;  // 1: a sub-menu of another Menu's menu, never destroyed through this value
+    uint32_t submenu;  // 1: made by getSubMenu, for a menu its parent holds
+    uint32_t serial;
 };
 
 struct MenuCommand {
@@ -54,13 +54,30 @@ struct MenuCommand {
 // Process-wide, as every interpreter's menus share the frame's id range.
 std::unordered_map<uint32_t, MenuCommand> g_commands;
 std::vector<HACCEL> g_accelerator_list;
-ScriptValue g_on_command = value_null(), g_on_update_item = value_null();
-ScriptVM* g_handler_vm = nullptr;
+// onCommand and onUpdateItem, owned by the interpreter that registered the
+// class last.
+enum MenuHandler { H_COMMAND, H_UPDATE_ITEM, H_COUNT };
+HandlerCells& Handlers()
+{
+    static HandlerCells cells(H_COUNT);
+    return cells;
+}
 void* g_handler_class_data = nullptr;  // the class data of that registration
 ResourceProvider* g_resources = nullptr;
-// The menus Menu values own (made or loaded, not reached through getSubMenu):
-// a parent that goes leaves those appended to it to their own values.
-std::unordered_set<HMENU> g_owned_menus;
+// Who holds each menu a Menu value refers to. A menu lives while a Menu
+// value refers to it, while it is a sub-menu of a live menu, or while it is
+// the main window's menu bar; a menu nobody holds is destroyed (with its
+// sub-menus: a Menu value whose menu went with its parent then has none).
+// The serial tells a destroyed menu from a later one with the same handle.
+struct MenuHold {
+    uint32_t serial;
+    uint32_t values;      // Menu values referring to the menu
+    HMENU parent;         // the menu it is a sub-menu of, or null
+    uint32_t generation;  // of the command map its items' commands are in
+};
+std::unordered_map<HMENU, MenuHold> g_menus;
+uint32_t g_menu_serial = 0;
+uint32_t g_command_generation = 0;  // counts the times the command map was emptied
 
 // --- Command ids --------------------------------------------------------
 
@@ -88,19 +105,20 @@ void ForgetCommand(uint32_t id)
     g_commands.erase(it);
 }
 
-// Forgets the commands of a menu's items and detaches the sub-menus that
-// other Menu values own, so destroying the menu leaves them alone.
-void ForgetMenuCommands(HMENU menu, int depth = 0)
+// Forgets every sub-menu under a menu and, when commands is set, the
+// commands of its items: all of them go when the menu is destroyed. The
+// commands of a menu made before the command map was last emptied are not
+// its own any more: their ids may serve newer menus.
+void ForgetMenuCommands(HMENU menu, bool commands = true, int depth = 0)
 {
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; i--) {
         MENUITEMINFOW info = MenuItemInfo();
         info.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
         if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info)) continue;
-        if (info.hSubMenu && g_owned_menus.count(info.hSubMenu)) {
-            RemoveMenu(menu, UINT(i), MF_BYPOSITION);
-        } else if (info.hSubMenu) {
-            if (depth < kMaxMenuDepth) ForgetMenuCommands(info.hSubMenu, depth + 1);
-        } else if (!(info.fType & MFT_SEPARATOR)) {
+        if (info.hSubMenu) {
+            if (depth < kMaxMenuDepth) ForgetMenuCommands(info.hSubMenu, commands, depth + 1);
+            g_menus.erase(info.hSubMenu);
+        } else if (commands && !(info.fType & MFT_SEPARATOR)) {
             ForgetCommand(info.wID);
         }
     }
@@ -111,6 +129,7 @@ void ClearCommandMap()
     for (auto& entry : g_commands)
         if (entry.second.icon) DestroyIcon(entry.second.icon);
     g_commands.clear();
+    g_command_generation++;
 }
 
 // --- Accelerators -------------------------------------------------------
@@ -167,25 +186,92 @@ void BuildMenuAccelerators(MenuData* data)
 
 // --- Menus --------------------------------------------------------------
 
-void FreeMenu(MenuData* data)
+// --- Who holds a menu ---------------------------------------------------
+
+// The menu of a Menu value, or null once it went (with its parent, say).
+HMENU LiveMenu(MenuData* data)
 {
-    if (data->menu && !data->submenu) {
-        ForgetMenuCommands(data->menu);
-        HWND main = GetMainHwnd();
-        if (main && GetMenu(main) == data->menu) SetMenu(main, nullptr);
-        g_owned_menus.erase(data->menu);
-        DestroyMenu(data->menu);
+    if (!data->menu) return nullptr;
+    auto it = g_menus.find(data->menu);
+    if (it == g_menus.end() || it->second.serial != data->serial || !IsMenu(data->menu)) {
+        data->menu = nullptr;
+        return nullptr;
     }
-    data->menu = nullptr;
+    return data->menu;
+}
+
+// A menu made just now is new to the records even when its handle is that
+// of a menu destroyed earlier.
+void HoldMenu(MenuData* data, HMENU menu, HMENU parent, bool made_now)
+{
+    auto it = g_menus.find(menu);
+    if (made_now || it == g_menus.end() || !IsMenu(menu))
+        it = g_menus.insert_or_assign(menu, MenuHold{++g_menu_serial, 0, nullptr, g_command_generation}).first;
+    if (parent) it->second.parent = parent;
+    it->second.values++;
+    data->menu = menu;
+    data->serial = it->second.serial;
+}
+
+bool IsHeld(HMENU menu, int depth = 0)
+{
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end()) return true;  // not ours to destroy
+    if (it->second.values > 0) return true;
+    HWND main = GetMainHwnd();
+    if (main && GetMenu(main) == menu) return true;
+    HMENU parent = it->second.parent;
+    return parent && depth < kMaxMenuDepth && IsMenu(parent) && IsHeld(parent, depth + 1);
+}
+
+// Destroys a menu when nobody holds it any longer, with its commands and
+// its sub-menus. Sends no window message.
+void DestroyIfUnheld(HMENU menu, uint32_t serial)
+{
+    auto it = g_menus.find(menu);
+    if (it == g_menus.end() || it->second.serial != serial || IsHeld(menu)) return;
+    const bool own_commands = it->second.generation == g_command_generation;
+    g_menus.erase(it);
+    if (!IsMenu(menu)) return;
+    ForgetMenuCommands(menu, own_commands);
+    DestroyMenu(menu);
+}
+
+// A Menu value lets go of its menu; `later` inside a collection.
+void ReleaseMenu(MenuData* data, bool later)
+{
     DropAccelerators(data);
+    HMENU menu = data->menu;
+    data->menu = nullptr;
+    auto it = menu ? g_menus.find(menu) : g_menus.end();
+    if (it == g_menus.end() || it->second.serial != data->serial) return;
+    if (it->second.values > 0) it->second.values--;
+    const uint32_t serial = data->serial;
+    if (later) classlib::DoLater([menu, serial] { DestroyIfUnheld(menu, serial); });
+    else DestroyIfUnheld(menu, serial);
+}
+
+// A sub-menu value's menu removed from its parent belongs to nobody but its
+// values now.
+void DetachSubMenu(HMENU sub)
+{
+    auto it = g_menus.find(sub);
+    if (it == g_menus.end()) {
+        if (IsMenu(sub)) {
+            ForgetMenuCommands(sub);
+            DestroyMenu(sub);
+        }
+        return;
+    }
+    it->second.parent = nullptr;
+    DestroyIfUnheld(sub, it->second.serial);
 }
 
 void KeepMenu(MenuData* data, HMENU menu)
 {
-    FreeMenu(data);
-    data->menu = menu;
-    data->submenu = 0;  // a sub-menu value that makes a menu of its own owns it
-    g_owned_menus.insert(menu);
+    ReleaseMenu(data, false);
+    HoldMenu(data, menu, nullptr, true);
+    data->submenu = 0;  // a sub-menu value that makes a menu of its own holds it as any other
 }
 
 std::string Ansi(const std::u16string& text)
@@ -247,16 +333,18 @@ MenuData* MenuOf(ClassDescriptor* cls, const ScriptValue& value)
     return static_cast<MenuData*>(value.u.h->instance);
 }
 
-void NewMenuValue(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* result, HMENU menu, uint32_t submenu)
+void NewMenuValue(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* result, HMENU menu, uint32_t submenu,
+                  HMENU parent = nullptr)
 {
     MenuData* data = static_cast<MenuData*>(vm_malloc(vm, sizeof(MenuData)));
-    *data = MenuData{menu, nullptr, submenu};
+    *data = MenuData{nullptr, nullptr, submenu, 0};
     try {
         class_bind(vm, result, cls, data);
     } catch (...) {
         vm_free(data);
         throw;
     }
+    if (menu) HoldMenu(data, menu, parent, false);
 }
 
 void Menu_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, ScriptValue* result)
@@ -269,19 +357,32 @@ void Menu_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result, S
     NewMenuValue(vm, cls, result, nullptr, 0);
 }
 
+// Only lets go: a menu nobody holds any longer is destroyed once the
+// collection is over.
 void Menu_delete(ClassDescriptor*, void* instance)
 {
     MenuData* data = static_cast<MenuData*>(instance);
     if (!data) return;
-    FreeMenu(data);
+    ReleaseMenu(data, true);
     vm_free(data);
 }
 
-void Menu_mark(ClassDescriptor* cls, void*)
+// The menu bar of the main window has no commands left once the interpreter
+// that made it ends: it goes, once the collection is over.
+void DropMainMenuLater()
 {
-    if (cls->vm != g_handler_vm) return;
-    heap_mark_value(cls->vm, g_on_command);
-    heap_mark_value(cls->vm, g_on_update_item);
+    HWND main = GetMainHwnd();
+    HMENU bar = main ? GetMenu(main) : nullptr;
+    auto it = bar ? g_menus.find(bar) : g_menus.end();
+    if (it == g_menus.end()) return;
+    const uint32_t serial = it->second.serial;
+    classlib::DoLater([main, bar, serial] {
+        auto found = g_menus.find(bar);
+        if (found == g_menus.end() || found->second.serial != serial || !IsWindow(main) || GetMenu(main) != bar)
+            return;
+        SetMenu(main, nullptr);
+        DestroyIfUnheld(bar, serial);
+    });
 }
 
 // The interpreter is ending: its icons go, and the handler cells when they
@@ -289,10 +390,9 @@ void Menu_mark(ClassDescriptor* cls, void*)
 void Menu_free_class_data(void* data)
 {
     if (data == g_handler_class_data) {
-        g_on_command = value_null();
-        g_on_update_item = value_null();
-        g_handler_vm = nullptr;
+        Handlers().Release(Handlers().vm());
         g_handler_class_data = nullptr;
+        DropMainMenuLater();
     }
     vm_free(data);
     ClearCommandMap();
@@ -309,7 +409,13 @@ bool AddItem(ScriptVM* vm, ClassDescriptor* cls, HMENU menu, ScriptValue* args, 
                             : InsertMenuA(menu, UINT(position), flags | by, id, text) != 0;
     };
     MenuData* sub = MenuOf(cls, a);
-    if (sub && sub->menu) return add(MF_POPUP, UINT_PTR(sub->menu), host_text_to_ansi(vm, b).c_str());
+    if (HMENU popup = sub ? LiveMenu(sub) : nullptr) {
+        std::string caption = host_text_to_ansi(vm, b);
+        if (!LiveMenu(sub) || popup == menu || !IsMenu(menu)) return false;  // the conversion may have run a script
+        if (!add(MF_POPUP, UINT_PTR(popup), caption.c_str())) return false;
+        g_menus[popup].parent = menu;
+        return true;
+    }
     if (a.tag == TagString && b.tag == TagString) {
         std::string icon = c.tag == TagString ? host_text_to_ansi(vm, c) : std::string();
         int32_t id = AllocateMenuCommandId(host_text_to_ansi(vm, a), icon);
@@ -325,7 +431,12 @@ bool SetMainMenu(HMENU menu)
 {
     HWND main = GetMainHwnd();
     if (!main) return false;
+    HMENU previous = GetMenu(main);
     bool done = SetMenu(main, menu) != 0;
+    if (done && previous && previous != menu) {
+        auto it = g_menus.find(previous);
+        if (it != g_menus.end()) DestroyIfUnheld(previous, it->second.serial);  // the bar let go of it
+    }
     UpdateOwnerDrawnMenuBar(main);
     if (CMainFrame* frame = CMainFrame::Instance()) {
         std::wstring movie = frame->GetFlashWnd().GetMovie();
@@ -382,16 +493,17 @@ int Menu_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t ato
     default:
         break;
     }
-    if (!data->menu) {
+    HMENU menu = LiveMenu(data);
+    if (!menu) {
         if (member == M_GET_SUB_MENU || member == M_SHOW) *result = value_null();
         return 1;
     }
     switch (member) {
     case M_SET_MENU:
-        *result = value_bool(SetMainMenu(data->menu));
+        *result = value_bool(SetMainMenu(menu));
         break;
     case M_APPEND_ITEM:
-        *result = value_bool(AddItem(vm, cls, data->menu, args, 1, -1));
+        *result = value_bool(AddItem(vm, cls, menu, args, 1, -1));
         break;
     case M_INSERT_ITEM: {
         ScriptValue position = proc_arg(args, 1);
@@ -399,23 +511,27 @@ int Menu_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t ato
             *result = value_undefined();
             break;
         }
-        *result = value_bool(AddItem(vm, cls, data->menu, args, 2, int(position.u.i)));
+        *result = value_bool(AddItem(vm, cls, menu, args, 2, int(position.u.i)));
         break;
     }
     case M_REMOVE_ITEM: {
         ScriptValue position = proc_arg(args, 1);
-        if (IsInteger(position)) *result = value_bool(RemoveMenu(data->menu, UINT(position.u.i), MF_BYPOSITION) != 0);
+        if (!IsInteger(position)) break;
+        HMENU sub = GetSubMenu(menu, int(position.u.i));
+        bool removed = RemoveMenu(menu, UINT(position.u.i), MF_BYPOSITION) != 0;
+        if (removed && sub) DetachSubMenu(sub);
+        *result = value_bool(removed);
         break;
     }
     case M_GET_SUB_MENU: {
         ScriptValue position = proc_arg(args, 1);
-        HMENU sub = IsInteger(position) ? GetSubMenu(data->menu, int(position.u.i)) : nullptr;
-        if (sub) NewMenuValue(vm, cls, result, sub, 1);
+        HMENU sub = IsInteger(position) ? GetSubMenu(menu, int(position.u.i)) : nullptr;
+        if (sub) NewMenuValue(vm, cls, result, sub, 1, menu);
         else *result = value_null();
         break;
     }
     case M_SHOW:
-        Show(vm, data->menu, args, result);
+        Show(vm, menu, args, result);
         break;
     default:
         break;
@@ -434,48 +550,46 @@ int Menu_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t a
         }
         if (!data) return 1;
         if (value_to_boolean(vm, *value)) {
-            if (data->menu) BuildMenuAccelerators(data);
+            if (LiveMenu(data)) BuildMenuAccelerators(data);
         } else {
             DropAccelerators(data);
         }
         return 1;
     }
     if (member != M_ON_COMMAND && member != M_ON_UPDATE_ITEM) return 0;
-    ScriptValue& cell = member == M_ON_COMMAND ? g_on_command : g_on_update_item;
+    const int which = member == M_ON_COMMAND ? H_COMMAND : H_UPDATE_ITEM;
     if (!set) {
-        *value = g_handler_vm == vm ? cell : value_null();
-    } else if (value->tag == TagFunction && g_handler_vm == vm) {
-        cell = *value;
+        ScriptValue handler = Handlers().vm() == vm ? Handlers().Get(which) : value_undefined();
+        *value = handler.tag == TagFunction ? handler : value_null();
+    } else {
+        Handlers().Store(vm, which, *value, false);
     }
     return 1;
 }
 
-// Calls a handler with `this` the class object; false when it did not run.
-bool CallHandler(ScriptVM* vm, const ScriptValue& handler_cell, const std::string& command, ScriptValue* extra)
+// Calls a handler with `this` the class object and the command string, then
+// the extra argument a make() builds; after() reads the extra argument back.
+// False when it did not complete.
+bool CallHandler(ScriptVM* vm, int which, const std::string& command, HandlerBuild make = {},
+                 HandlerAfter after = {})
 {
     ClassDescriptor* cls = class_registered(vm, "Menu");
     if (!cls) return false;
-    return vm_host_entry(vm, false, true, [&] {
-        ScriptValue handler = handler_cell, self = value_undefined();
-        ScriptValue args[3] = {value_int(extra ? 2 : 1), value_undefined(), extra ? *extra : value_undefined()};
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&self);
-        roots.add(&args[1]);
-        class_object_of(vm, cls, "Menu", &self);
-        host_text_from_ansi(vm, &args[1], command);
-        vm_call_value(vm, &self, handler, extra ? 3 : 2, args);
-        return 1;
-    }) != 0;
+    return CallScriptHandler(
+        vm, Handlers().Get(which),
+        [&](HandlerCall& call) {
+            class_object_of(vm, cls, "Menu", &call.self);
+            host_text_from_ansi(vm, call.Next(), command);
+            if (make) make(call);
+        },
+        after);
 }
 
 }  // namespace
 
 void Menu_Register(ScriptVM* vm)
 {
-    g_on_command = value_null();
-    g_on_update_item = value_null();
-    g_handler_vm = vm;
+    Handlers().Reset(vm);
     ClassDescriptor* cls = class_define(vm);
     g_handler_class_data = class_intern_members(vm, cls, kMemberNames, M_COUNT);
     cls->free_class_data = Menu_free_class_data;
@@ -484,7 +598,6 @@ void Menu_Register(ScriptVM* vm)
     cls->method = Menu_method;
     cls->property = Menu_property;
     cls->destroy = Menu_delete;
-    cls->mark = Menu_mark;
     class_bind_global(vm, cls, "Menu");
 }
 
@@ -505,44 +618,45 @@ void FireMenuCommand(ScriptInterp* interp, UINT id)
 {
     ScriptVM* vm = interp->vm;
     auto it = g_commands.find(id);
-    if (vm != g_handler_vm || g_on_command.tag != TagFunction || it == g_commands.end()) return;
+    if (vm != Handlers().vm() || it == g_commands.end()) return;
     std::string command = it->second.command;
-    CallHandler(vm, g_on_command, command, nullptr);
+    CallHandler(vm, H_COMMAND, command);
 }
 
 bool FireMenuUpdateItem(ScriptInterp* interp, UINT id, HMENU menu)
 {
     ScriptVM* vm = interp->vm;
     auto it = g_commands.find(id);
-    if (vm != g_handler_vm || g_on_update_item.tag != TagFunction || it == g_commands.end()) return false;
+    if (vm != Handlers().vm() || it == g_commands.end()) return false;
     std::string command = it->second.command;
-    ScriptValue state = value_object(object_new(vm));
-    TemporaryRoots roots(vm);
-    roots.add(&state);
-    if (!CallHandler(vm, g_on_update_item, command, &state)) return false;
     bool changed = false;
-    ScriptValue enable = value_undefined(), check = value_undefined(), caption = value_undefined();
-    object_get_property(vm, state.u.o, atom_intern(vm, "enable"), &enable);
-    object_get_property(vm, state.u.o, atom_intern(vm, "check"), &check);
-    object_get_property(vm, state.u.o, atom_intern(vm, "caption"), &caption);
-    if (enable.tag != TagUndefined) {
-        EnableMenuItem(menu, id, MF_BYCOMMAND | (value_to_boolean(vm, enable) ? MF_ENABLED : MF_GRAYED));
-        changed = true;
-    }
-    if (check.tag != TagUndefined) {
-        CheckMenuItem(menu, id, MF_BYCOMMAND | (value_to_boolean(vm, check) ? MF_CHECKED : MF_UNCHECKED));
-        changed = true;
-    }
-    if (caption.tag == TagString) {
-        std::string text = host_text_to_ansi(vm, caption);
-        MENUITEMINFOA info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STRING;
-        info.fType = MFT_STRING;
-        info.dwTypeData = &text[0];
-        SetMenuItemInfoA(menu, id, FALSE, &info);
-        changed = true;
-    }
+    CallHandler(
+        vm, H_UPDATE_ITEM, command, [&](HandlerCall& call) { call.Add(value_object(object_new(vm))); },
+        [&](HandlerCall& call, const ScriptValue&) {
+            ScriptObject* state = call[1].u.o;
+            ScriptValue enable = value_undefined(), check = value_undefined(), caption = value_undefined();
+            object_get_property(vm, state, atom_intern(vm, "enable"), &enable);
+            object_get_property(vm, state, atom_intern(vm, "check"), &check);
+            object_get_property(vm, state, atom_intern(vm, "caption"), &caption);
+            if (enable.tag != TagUndefined) {
+                EnableMenuItem(menu, id, MF_BYCOMMAND | (value_to_boolean(vm, enable) ? MF_ENABLED : MF_GRAYED));
+                changed = true;
+            }
+            if (check.tag != TagUndefined) {
+                CheckMenuItem(menu, id, MF_BYCOMMAND | (value_to_boolean(vm, check) ? MF_CHECKED : MF_UNCHECKED));
+                changed = true;
+            }
+            if (caption.tag == TagString) {
+                std::string text = host_text_to_ansi(vm, caption);
+                MENUITEMINFOA info = {};
+                info.cbSize = sizeof info;
+                info.fMask = MIIM_FTYPE | MIIM_STRING;
+                info.fType = MFT_STRING;
+                info.dwTypeData = &text[0];
+                SetMenuItemInfoA(menu, id, FALSE, &info);
+                changed = true;
+            }
+        });
     return changed;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "objects/desktop/ascii_case.h"
+
 namespace {
 
 struct RootName {
@@ -19,22 +21,12 @@ const RootName kRootNames[] = {
 // KEY_SET_VALUE, KEY_WRITE.
 const uint32_t kCreateAccess[] = {0xF003F, 0x20, 0x4, 0x8, 0x20019, 0x10, 0x1, 0x20019, 0x2, 0x20006};
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
-
-bool same_name_ignoring_case(const std::string& text, const char* name)
-{
-    size_t i = 0;
-    for (; i < text.size() && name[i]; ++i)
-        if (ascii_upper(text[i]) != name[i]) return false;
-    return i == text.size() && !name[i];
-}
-
 }  // namespace
 
 bool registry_root_from_name(const std::string& name, RegistryRoot* root)
 {
     for (const RootName& entry : kRootNames) {
-        if (same_name_ignoring_case(name, entry.name)) {
+        if (ascii_equal_ignoring_case(name, entry.name)) {
             *root = entry.root;
             return true;
         }

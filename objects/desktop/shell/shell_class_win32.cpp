@@ -15,6 +15,7 @@
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/shell/shell_classes.h"
 #include "objects/desktop/shell/shell_rules.h"
+#include "objects/desktop/system_folders_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/console_command.h"
 #include "player/shell/main_window.h"
@@ -159,22 +160,13 @@ void find_executable(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 
 // ---- folders ------------------------------------------------------------------
 
-void free_item_list(LPITEMIDLIST list)
-{
-    IMalloc* allocator = nullptr;
-    if (list && SUCCEEDED(SHGetMalloc(&allocator))) {
-        allocator->Free(list);
-        allocator->Release();
-    }
-}
-
 bool csidl_folder(int csidl, std::string* path)
 {
     LPITEMIDLIST list = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, &list)) || !list) return false;
     char buffer[MAX_PATH] = "";
     const bool found = SHGetPathFromIDListA(list, buffer) != 0;
-    free_item_list(list);
+    FreeItemList(list);
     if (found) *path = buffer;
     return found;
 }
@@ -188,15 +180,6 @@ bool environment_variable(const char* name, std::string* value)
     DWORD length = GetEnvironmentVariableA(name, buffer.data(), size);
     if (length == 0 || length >= size) return false;  // gone or grown in between
     value->assign(buffer.data(), length);
-    return true;
-}
-
-bool windows_folder(std::string* path)
-{
-    char buffer[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return false;
-    path->assign(buffer, length);
     return true;
 }
 
@@ -220,16 +203,10 @@ bool special_folder(const SpecialFolder& folder, std::string* path)
 {
     switch (folder.source) {
     case SpecialFolderSource::Csidl: return csidl_folder(folder.csidl, path);
-    case SpecialFolderSource::Windows: return windows_folder(path);
-    case SpecialFolderSource::System: {
-        char buffer[MAX_PATH];
-        UINT length = GetSystemDirectoryA(buffer, sizeof buffer);
-        if (length == 0 || length >= sizeof buffer) return false;
-        path->assign(buffer, length);
-        return true;
-    }
+    case SpecialFolderSource::Windows: return ReadWindowsFolder(path);
+    case SpecialFolderSource::System: return ReadSystemFolder(path);
     case SpecialFolderSource::Temp:
-        return environment_variable("TMP", path) || environment_variable("TEMP", path) || windows_folder(path);
+        return environment_variable("TMP", path) || environment_variable("TEMP", path) || ReadWindowsFolder(path);
     case SpecialFolderSource::ProgramFiles:
         return environment_variable("ProgramFiles", path) || program_files_from_registry(path);
     default: return false;

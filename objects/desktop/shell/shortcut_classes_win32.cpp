@@ -15,6 +15,7 @@
 #include "objects/desktop/hotkey_text.h"
 #include "objects/desktop/shell/shell_classes.h"
 #include "objects/desktop/shell/shell_rules.h"
+#include "objects/desktop/system_folders_win32.h"
 
 namespace {
 
@@ -130,15 +131,6 @@ int Link_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t ato
 
 // ---- Shortcut properties ------------------------------------------------------------
 
-void free_item_list(LPITEMIDLIST list)
-{
-    IMalloc* allocator = nullptr;
-    if (list && SUCCEEDED(SHGetMalloc(&allocator))) {
-        allocator->Free(list);
-        allocator->Release();
-    }
-}
-
 bool target_path(IShellLinkA* link, std::string* path)
 {
     LPITEMIDLIST list = nullptr;
@@ -149,7 +141,7 @@ bool target_path(IShellLinkA* link, std::string* path)
     }
     char buffer[MAX_PATH] = "";
     const bool found = SHGetPathFromIDListA(list, buffer) != 0;
-    free_item_list(list);
+    FreeItemList(list);
     if (found) *path = buffer;
     return found;
 }

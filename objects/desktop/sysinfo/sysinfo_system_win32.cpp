@@ -6,6 +6,7 @@
 
 #include "objects/desktop/sysinfo/sysinfo_rules.h"
 #include "objects/desktop/sysinfo/sysinfo_system.h"
+#include "objects/desktop/system_folders_win32.h"
 #include "player/shell/screen_saver.h"
 
 namespace {
@@ -80,22 +81,8 @@ public:
         version->service_pack = info.szCSDVersion;
         return true;
     }
-    bool SystemDirectory(std::string* path) override
-    {
-        char buffer[MAX_PATH] = "";
-        UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return false;
-        path->assign(buffer, length);
-        return true;
-    }
-    bool WindowsDirectory(std::string* path) override
-    {
-        char buffer[MAX_PATH] = "";
-        UINT length = GetWindowsDirectoryA(buffer, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) return false;
-        path->assign(buffer, length);
-        return true;
-    }
+    bool SystemDirectory(std::string* path) override { return ReadSystemFolder(path); }
+    bool WindowsDirectory(std::string* path) override { return ReadWindowsFolder(path); }
     bool WorkArea(int32_t rect[4]) override
     {
         RECT area;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "engine/corelib/class_support.h"
-#include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/desktop/toy/toy_motion.h"
 #include "player/shell/fscommand.h"
 #include "player/shell/main_window.h"
@@ -35,19 +35,12 @@ struct ToyState {
     ToyBody body;
     ScriptVM* vm = nullptr;          // the registering interpreter
     ClassDescriptor* cls = nullptr;  // its DesktopToy class, `this` of onStop
-    RootNode* on_stop = nullptr;     // a function, rooted in vm
+    HandlerCell on_stop;             // a function of vm
 };
 ToyState& Toy()
 {
     static ToyState state;
     return state;
-}
-
-void ForgetHandler()
-{
-    ToyState& s = Toy();
-    if (s.on_stop && s.vm) vm_root_remove(s.vm, s.on_stop);
-    s.on_stop = nullptr;
 }
 
 RECT MainWindowRect()
@@ -65,22 +58,16 @@ void StopToy()
     if (s.timer) KillTimer(nullptr, s.timer);
     s.timer = 0;
     s.mode = kStopped;
-    if (!s.vm || !s.on_stop || s.on_stop->value.tag != TagFunction) return;
+    if (!s.vm || !s.on_stop.IsSet()) return;
     ScriptVM* vm = s.vm;
-    const RECT rect = MainWindowRect();
-    ScriptValue handler = s.on_stop->value, self = value_undefined();
-    TemporaryRoots roots(vm);
-    roots.add(&handler);
-    roots.add(&self);
-    ScriptCallScope running;
     ClassDescriptor* cls = s.cls;
-    if (!vm_host_entry(vm, false, true, [&] {
-            class_object_of(vm, cls, "DesktopToy", &self);
-            return 1;
-        }))
-        return;
-    ScriptValue args[3] = {value_int(2), value_int(rect.left), value_int(rect.top)};
-    vm_call_value(vm, &self, handler, 3, args);
+    const RECT rect = MainWindowRect();
+    ScriptCallScope running;
+    CallScriptHandler(vm, s.on_stop.Get(), [&](HandlerCall& call) {
+        class_object_of(vm, cls, "DesktopToy", &call.self);
+        call.Add(value_int(rect.left));
+        call.Add(value_int(rect.top));
+    });
 }
 
 void CALLBACK ToyTick(HWND, UINT, UINT_PTR id, DWORD)
@@ -132,6 +119,7 @@ void Act(ScriptVM* vm, ScriptValue* args)
     if (proc_arg_count(args) < 5) return;
     for (int i = 1; i <= 5; ++i)
         if (args[i].tag != TagInteger) return;
+    if (!ToyLossAccepted(args[5].u.i)) return;
     const bool bounce = proc_arg_count(args) >= 6 && value_to_boolean(vm, args[6]);
     const RECT rect = MainWindowRect();
     Toy().body = ToyThrow((rect.left + rect.right) * 0.5, (rect.top + rect.bottom) * 0.5, args[1].u.i, args[2].u.i,
@@ -157,8 +145,7 @@ void StoreHandler(ScriptVM* vm, const ScriptValue& value)
 {
     ToyState& s = Toy();
     if (value.tag != TagFunction || s.vm != vm) return;
-    if (s.on_stop) s.on_stop->value = value;
-    else s.on_stop = vm_root_add(vm, value);
+    s.on_stop.Set(vm, value);
 }
 
 int DesktopToy_property(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, int set, ScriptValue* value)
@@ -186,7 +173,7 @@ int DesktopToy_property(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom
     switch (member) {
     case M_FOLLOW_CURSOR: *value = value_bool(s.mode == kFollowing); break;
     case M_ON_STOP:
-        *value = s.vm == vm && s.on_stop ? s.on_stop->value : value_undefined();
+        *value = s.vm == vm ? s.on_stop.Get() : value_undefined();
         break;
     case M_SPRITE_BOUNDS: host_text_from_ansi(vm, value, s.sprite_bounds); break;
     case M_SPRITE_INFO_FRAME: host_text_from_ansi(vm, value, s.sprite_info_frame); break;
@@ -219,7 +206,7 @@ void ToyClassData_Free(void* block)
         if (s.timer) KillTimer(nullptr, s.timer);
         s.timer = 0;
         s.mode = kStopped;
-        ForgetHandler();
+        s.on_stop.Clear();
         s.sprite_bounds.clear();
         s.sprite_info_frame.clear();
         s.vm = nullptr;
@@ -244,7 +231,7 @@ void DesktopToy_Register(ScriptVM* vm)
     cls->property = DesktopToy_property;
 
     // Registering again starts over: the handler cell belongs to this interpreter now.
-    ForgetHandler();
+    Toy().on_stop.Clear();
     Toy().vm = vm;
     Toy().cls = cls;
     class_bind_global(vm, cls, "DesktopToy");

@@ -17,6 +17,9 @@ struct ToyBody {
 // A body at (x, y) thrown with the speed in the direction (degrees; positive
 // angles turn downwards, as on the screen) under the acceleration in its own
 // direction; loss is the percentage of energy lost at each bounce.
+// Only a loss from 0 to 100 percent makes a throw: less would gain speed at
+// every bounce, more has no real bounce factor.
+inline bool ToyLossAccepted(int64_t loss) { return loss >= 0 && loss <= 100; }
 ToyBody ToyThrow(double x, double y, int64_t speed, int64_t direction, int64_t acceleration,
                  int64_t acceleration_direction, int64_t loss, bool bounce, uint32_t now_ms);
 

@@ -9,7 +9,6 @@
 #include "center_window.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/array.h"
-#include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
 #include "engine/vm/object.h"
@@ -163,69 +162,53 @@ LRESULT pass_on(const WindowRecord* record, HWND window, UINT msg, WPARAM wparam
 
 // ---- events ------------------------------------------------------------
 
-// Runs work (which calls into scripts) as a host entry of the record's
-// interpreter; nothing escapes into the window procedure.
-template <class Work>
-bool run_in_interpreter(WindowRecord* record, Work&& work)
-{
-    ScriptVM* vm = record->vm;
-    if (!vm) return false;
-    try {
-        return vm_host_entry(vm, false, true, [&] { return work(vm) ? 1 : 0; }) != 0;
-    } catch (...) {
-        // Nesting too deep: this event is dropped.
-        return false;
-    }
-}
-
-// Calls handler `index` with the integers given; answers whether it ran,
-// and *answer (when given) the result read as a boolean.
+// Calls handler `index` with the record's Window value as `this` and the
+// integers given; answers whether it ran, and *answer (when given) the
+// result read as a boolean.
 bool fire(WindowRecord* record, int index, std::initializer_list<int64_t> numbers = {}, bool* answer = nullptr)
 {
+    ScriptVM* vm = record->vm;
     ScriptValue handler = window_record_handler(record, index);
-    if (handler.tag != TagFunction) return false;
-    return run_in_interpreter(record, [&](ScriptVM* vm) {
-        ScriptValue self = window_record_value(record);
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&self);
-        ScriptValue args[4];
-        args[0] = value_int(int64_t(numbers.size()));
-        int n = 1;
-        for (int64_t number : numbers) args[n++] = value_int(number);
-        if (!vm_call_value(vm, &self, handler, uint32_t(n), args)) return true;
-        if (answer) *answer = value_to_boolean(vm, vm->result) != 0;
-        return true;
-    });
+    if (!vm || handler.tag != TagFunction) return false;
+    CallScriptHandler(
+        vm, handler,
+        [&](HandlerCall& call) {
+            call.self = window_record_value(record);
+            for (int64_t number : numbers) call.Add(value_int(number));
+        },
+        [&](HandlerCall&, const ScriptValue& result) {
+            if (answer) *answer = value_to_boolean(vm, result) != 0;
+        });
+    return true;
 }
 
 // WM_MOVING and WM_SIZING: the handler sees the dragged rectangle as an
 // object and may change its edges.
 void fire_with_rectangle(WindowRecord* record, int index, WPARAM edge, RECT* rect)
 {
+    ScriptVM* vm = record->vm;
     ScriptValue handler = window_record_handler(record, index);
-    if (handler.tag != TagFunction || !rect) return;
-    run_in_interpreter(record, [&](ScriptVM* vm) {
-        ScriptValue self = window_record_value(record);
-        ScriptValue box = value_undefined();
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&self);
-        roots.add(&box);
-        const int members[4] = {M_LEFT, M_TOP, M_RIGHT, M_BOTTOM};
-        LONG* edges[4] = {&rect->left, &rect->top, &rect->right, &rect->bottom};
-        box = value_object(object_new(vm));
-        for (int i = 0; i < 4; ++i) object_put_property(vm, box.u.o, member_atom(vm, members[i]), value_int(*edges[i]));
-        ScriptValue args[3] = {value_int(2), value_int(int64_t(uint32_t(edge))), box};
-        vm_call_value(vm, &self, handler, 3, args);
-        for (int i = 0; i < 4; ++i) {
-            ScriptValue edge_value;
-            if (object_get_property(vm, box.u.o, member_atom(vm, members[i]), &edge_value) &&
-                edge_value.tag == TagInteger)
-                *edges[i] = LONG(edge_value.u.i);
-        }
-        return true;
-    });
+    if (!vm || handler.tag != TagFunction || !rect) return;
+    const int members[4] = {M_LEFT, M_TOP, M_RIGHT, M_BOTTOM};
+    LONG* edges[4] = {&rect->left, &rect->top, &rect->right, &rect->bottom};
+    CallScriptHandler(
+        vm, handler,
+        [&](HandlerCall& call) {
+            call.self = window_record_value(record);
+            call.Add(value_int(int64_t(uint32_t(edge))));
+            ScriptValue* box = call.Next();
+            *box = value_object(object_new(vm));
+            for (int i = 0; i < 4; ++i)
+                object_put_property(vm, box->u.o, member_atom(vm, members[i]), value_int(*edges[i]));
+        },
+        [&](HandlerCall& call, const ScriptValue&) {
+            for (int i = 0; i < 4; ++i) {
+                ScriptValue edge_value;
+                if (object_get_property(vm, call[1].u.o, member_atom(vm, members[i]), &edge_value) &&
+                    edge_value.tag == TagInteger)
+                    *edges[i] = LONG(edge_value.u.i);
+            }
+        });
 }
 
 bool handles_hover(const WindowRecord* record)
@@ -564,6 +547,9 @@ void Window_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result,
     Window_construct(vm, cls, args, result);
 }
 
+// Only detaches: the record forgets the value, and the last value of a
+// record frees it and gives the window its own procedure back, which sends
+// no message.
 void Window_delete(ClassDescriptor*, void* instance)
 {
     WindowRecord** holder = static_cast<WindowRecord**>(instance);
@@ -571,6 +557,7 @@ void Window_delete(ClassDescriptor*, void* instance)
     WindowRecord* record = *holder;
     WindowTable& table = window_table();
     if (WindowTableEntry* entry = record ? table.FindRecord(record) : nullptr) {
+        window_record_forget_value(record, holder);
         if (--entry->count == 0) {
             table.Remove(entry);
             unsubclass(record);
@@ -694,14 +681,16 @@ LRESULT CALLBACK Window_SubclassProc(HWND window, UINT msg, WPARAM wparam, LPARA
     case WM_MOVE: fire(record, kOnMove, {low_word(lparam), high_word(lparam)}); break;
     case WM_SIZE: fire(record, kOnSize, {int64_t(wparam), low_word(lparam), high_word(lparam)}); break;
     case WM_CLOSE: {
+        if (record->close_requested) break;
         // A failing onQueryClose lets the close go on.
         bool may_close = true;
         if (fire(record, kOnQueryClose, {}, &may_close) && !may_close) return 0;
         fire(record, kOnClose);
         if (window == GetMainHwnd()) {
             // The main frame closes through its close request, which can
-            // wait for a running script.
-            unsubclass(record);
+            // wait for a running script and ask again with WM_CLOSE: that
+            // one goes straight on. The record keeps working meanwhile.
+            record->close_requested = true;
             PostMessageA(window, WM_CLOSEREQUEST, 0, 0);
             return 0;
         }
@@ -736,6 +725,7 @@ LRESULT CALLBACK Window_SubclassProc(HWND window, UINT msg, WPARAM wparam, LPARA
         LRESULT answer = pass_on(record, window, msg, wparam, lparam);
         record->destroyed = true;
         record->previous_proc = 0;
+        window_record_clear(record);  // its values may go now, and the record with the last of them
         return answer;
     }
     default:

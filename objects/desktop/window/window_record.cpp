@@ -1,59 +1,81 @@
 #include "objects/desktop/window/window_record.h"
 
-#include <cstdlib>
 #include <new>
+
+#include "engine/vm/class.h"
+#include "engine/vm/error.h"
 
 WindowRecord* window_record_new(ScriptVM* vm, uintptr_t window)
 {
-    WindowRecord* record = static_cast<WindowRecord*>(vm_calloc(vm, 1, sizeof(WindowRecord)));
+    WindowRecord* record = new (std::nothrow) WindowRecord;
+    if (!record) vm_raise_out_of_memory(vm);
     record->vm = vm;
     record->window = window;
-    record->hover_enabled = 1;
     return record;
+}
+
+static void let_value_go(WindowRecord* record)
+{
+    if (record->self_root && record->vm) vm_root_remove(record->vm, record->self_root);
+    record->self_root = nullptr;
+}
+
+// The Window value is held exactly while a handler is set.
+static void hold_value_while_handled(WindowRecord* record)
+{
+    bool wanted = record->vm && record->self.tag == TagHostObject && window_record_has_handlers(record);
+    if (!wanted) {
+        let_value_go(record);
+    } else if (record->self_root) {
+        record->self_root->value = record->self;
+    } else {
+        record->self_root = vm_root_add(record->vm, record->self);
+    }
 }
 
 void window_record_clear(WindowRecord* record)
 {
-    if (record->vm) {
-        for (RootNode* node : record->handlers) vm_root_remove(record->vm, node);
-        vm_root_remove(record->vm, record->window_value);
-    }
-    for (RootNode*& node : record->handlers) node = nullptr;
-    record->window_value = nullptr;
+    for (HandlerCell& cell : record->handlers) cell.Clear();
+    let_value_go(record);
+    record->self = value_null();
 }
 
 void window_record_free(WindowRecord* record)
 {
     if (!record) return;
     window_record_clear(record);
-    vm_free(record);
+    delete record;
 }
 
-static void store(WindowRecord* record, RootNode** node, const ScriptValue& value)
-{
-    if (*node) (*node)->value = value;
-    else if (value.tag != TagUndefined && record->vm) *node = vm_root_add(record->vm, value);
-}
+ScriptValue window_record_handler(const WindowRecord* record, int index) { return record->handlers[index].Get(); }
 
-ScriptValue window_record_handler(const WindowRecord* record, int index)
+bool window_record_has_handlers(const WindowRecord* record)
 {
-    const RootNode* node = record->handlers[index];
-    return node ? node->value : value_undefined();
+    for (const HandlerCell& cell : record->handlers)
+        if (cell.IsSet()) return true;
+    return false;
 }
 
 void window_record_set_handler(WindowRecord* record, int index, const ScriptValue& value)
 {
-    store(record, &record->handlers[index], value);
+    if (!record->vm) return;
+    record->handlers[index].Set(record->vm, value);
+    hold_value_while_handled(record);
 }
 
-ScriptValue window_record_value(const WindowRecord* record)
-{
-    return record->window_value ? record->window_value->value : value_null();
-}
+ScriptValue window_record_value(const WindowRecord* record) { return record->self; }
 
 void window_record_set_value(WindowRecord* record, const ScriptValue& value)
 {
-    store(record, &record->window_value, value);
+    record->self = value;
+    hold_value_while_handled(record);
+}
+
+void window_record_forget_value(WindowRecord* record, const void* holder)
+{
+    if (record->self.tag != TagHostObject || record->self.u.h->instance != holder) return;
+    let_value_go(record);
+    record->self = value_null();
 }
 
 WindowTableEntry* WindowTable::Find(uintptr_t window) const

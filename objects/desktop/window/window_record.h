@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/vm/vm.h"
+#include "objects/desktop/script_handler.h"
 
 // Handler cells by index.
 enum WindowHandler {
@@ -29,33 +30,41 @@ enum WindowHandler {
 };
 
 struct WindowRecord {
-    ScriptVM* vm;              // whose functions the handlers are; null once that interpreter is gone
-    uintptr_t window;          // the handle
-    uintptr_t previous_proc;   // 0 when the window could not be subclassed
-    int32_t hover_active;      // the pointer is tracked inside the window
-    int32_t hover_enabled;     // cleared and set by the hover-off and hover-on messages
-    // Handlers and the Window value used as their `this`, each held in a
-    // root node of the interpreter (null: undefined) so the collector keeps
-    // them while the record exists.
-    RootNode* handlers[kWindowHandlerCount];
-    RootNode* window_value;
-    bool destroyed;            // the window got WM_NCDESTROY; the handle may come back for another window
+    ScriptVM* vm = nullptr;          // whose functions the handlers are; null once that interpreter is gone
+    uintptr_t window = 0;            // the handle
+    uintptr_t previous_proc = 0;     // 0 when the window could not be subclassed
+    int32_t hover_active = 0;        // the pointer is tracked inside the window
+    int32_t hover_enabled = 1;       // cleared and set by the hover-off and hover-on messages
+    HandlerCell handlers[kWindowHandlerCount];
+    // The Window value handlers get as `this`. It is held (a root node) only
+    // while a handler is set: otherwise the record must not keep its own
+    // values alive, or it could never go.
+    ScriptValue self = value_null();
+    RootNode* self_root = nullptr;
+    bool destroyed = false;          // the window got WM_NCDESTROY; the handle may come back for another window
+    bool close_requested = false;    // the main window's close went to its close request
 };
 
 // A new record for the handle: hover enabled, no handlers, no Window value.
 WindowRecord* window_record_new(ScriptVM* vm, uintptr_t window);
-// Lets the root nodes go (when the record's interpreter still lives) and
-// frees the record.
+// Lets the handlers and the Window value go (when the record's interpreter
+// still lives) and frees the record.
 void window_record_free(WindowRecord* record);
 
 // A handler cell's value, undefined when empty.
 ScriptValue window_record_handler(const WindowRecord* record, int index);
-// Stores a value into a handler cell (raises "Out of memory" as the
-// interpreter does).
+// Stores a function into a handler cell of the record's interpreter (raises
+// "Out of memory" as the interpreter does); the Window value is held from
+// then on.
 void window_record_set_handler(WindowRecord* record, int index, const ScriptValue& value);
+bool window_record_has_handlers(const WindowRecord* record);
 ScriptValue window_record_value(const WindowRecord* record);
 void window_record_set_value(WindowRecord* record, const ScriptValue& value);
-// Forgets the handlers and the Window value (their interpreter changes or ends).
+// The Window value whose instance data is `holder` is finalised: when it is
+// the record's `this`, the record forgets it.
+void window_record_forget_value(WindowRecord* record, const void* holder);
+// Forgets the handlers and the Window value (their interpreter changes or
+// ends, or the window is gone).
 void window_record_clear(WindowRecord* record);
 
 struct WindowTableEntry {

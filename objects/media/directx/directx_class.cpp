@@ -12,6 +12,7 @@
 #include "engine/vm/object.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/directx/directx_system.h"
 #include "objects/media/directx/joystick_rules.h"
 
@@ -136,7 +137,7 @@ const int32_t kDefaultDeadZone = 2000;
 struct JoystickData {
     std::unique_ptr<JoystickDevice> device;
     JoystickState state = {};
-    ScriptValue handlers[kJoystickEventCount] = {};
+    HandlerCell handlers[kJoystickEventCount];  // held while the Joystick lives
 };
 
 int handler_index(int member)
@@ -182,12 +183,6 @@ void Joystick_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, S
 
 void Joystick_delete(ClassDescriptor*, void* instance) { delete (JoystickData*)instance; }
 
-void Joystick_mark(ClassDescriptor* cls, void* instance)
-{
-    if (!instance) return;
-    for (const ScriptValue& h : ((JoystickData*)instance)->handlers) heap_mark_value(cls->vm, h);
-}
-
 // Polls the device and fires the events its state calls for; a lost device
 // is acquired again and fires nothing this time.
 void read_joystick(ScriptVM* vm, JoystickData* data)
@@ -204,13 +199,9 @@ void read_joystick(ScriptVM* vm, JoystickData* data)
     std::vector<JoystickEvent> events;
     with_native_memory(vm, [&] { events = JoystickEventsOf(state, centre, dead_zone); });
     for (const JoystickEvent& event : events) {
-        ScriptValue handler = data->handlers[event.handler];
-        if (handler.tag != TagFunction) continue;
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        ScriptValue args[2] = {value_int(0), value_int(event.button)};
-        if (event.handler == kJoystickPress) args[0] = value_int(1);
-        vm_call_value(vm, nullptr, handler, event.handler == kJoystickPress ? 2 : 1, args);
+        CallScriptHandler(vm, data->handlers[event.handler].Get(), [&](HandlerCall& call) {
+            if (event.handler == kJoystickPress) call.Add(value_int(event.button));
+        });
     }
 }
 
@@ -302,8 +293,8 @@ int Joystick_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32
     if (!data || member < 0 || member == J_READ || member == J_BUTTON_STATE) return 0;
     int handler = handler_index(member);
     if (handler >= 0) {
-        if (!set) *value = data->handlers[handler].tag == TagFunction ? data->handlers[handler] : value_undefined();
-        else if (value->tag == TagFunction) data->handlers[handler] = *value;
+        if (!set) *value = data->handlers[handler].Get();
+        else if (value->tag == TagFunction) data->handlers[handler].Set(vm, *value);
         return 1;
     }
     if (!set) read_member(vm, data, member, value);
@@ -333,7 +324,6 @@ void DirectX_Register(ScriptVM* vm)
     joystick->method = Joystick_method;
     joystick->property = Joystick_property;
     joystick->destroy = Joystick_delete;
-    joystick->mark = Joystick_mark;
     class_bind_global(vm, joystick, "Joystick");
 }
 

@@ -3,6 +3,7 @@
 #include "objects/media/inet/ftp_class.h"
 
 #include <memory>
+#include <new>
 
 #include "engine/corelib/class_support.h"
 #include "engine/vm/array.h"
@@ -11,6 +12,7 @@
 #include "engine/vm/gc.h"
 #include "engine/vm/object.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/inet/ftp_client_win32.h"
 
 namespace {
@@ -27,9 +29,9 @@ const char* const kMemberNames[M_COUNT] = {
 };
 
 struct FtpData {
-    CFtpClient* client;
-    ScriptValue on_download;
-    ScriptValue on_upload;
+    CFtpClient* client = nullptr;
+    HandlerCell on_download;  // held while the instance lives
+    HandlerCell on_upload;
 };
 
 // Fills the client from the creation arguments; false without a host.
@@ -68,31 +70,27 @@ void InetFtp_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args, Sc
         made = client->loaded() && configure(vm, args, client.get());
     });
     if (!made) return;
-    FtpData* self = (FtpData*)vm_calloc(vm, 1, sizeof(FtpData));
+    FtpData* self = new (std::nothrow) FtpData;
+    if (!self) vm_raise_out_of_memory(vm);
     self->client = client.get();
-    self->on_download = value_undefined();
-    self->on_upload = value_undefined();
     try {
         class_bind(vm, result, cls, self);
     } catch (...) {
-        vm_free(self);
+        delete self;
         throw;
     }
     client.release();
 }
 
 // The handler's answer to one progress event; without a handler, go on.
-bool fire_progress(ScriptVM* vm, const ScriptValue& handler, int64_t percent)
+bool fire_progress(ScriptVM* vm, const HandlerCell& handler, int64_t percent)
 {
-    if (handler.tag != TagFunction) return true;
-    ScriptValue args[2] = {value_int(1), value_undefined()};
-    TemporaryRoots roots(vm);
-    roots.add(&args[1]);
-    host_text_from_ansi(vm, &args[1], std::to_string(percent));
-    ScriptValue callee = handler;
-    roots.add(&callee);
-    vm_call_global(vm, nullptr, &callee, 2, args);
-    return value_to_boolean(vm, vm->result) != 0;
+    if (!handler.IsSet()) return true;
+    bool go_on = false;  // a failing handler stops the transfer
+    CallScriptHandler(
+        vm, handler.Get(), [&](HandlerCall& call) { host_text_from_ansi(vm, call.Next(), std::to_string(percent)); },
+        [&](HandlerCall&, const ScriptValue& answer) { go_on = value_to_boolean(vm, answer) != 0; });
+    return go_on;
 }
 
 void file_info(ScriptVM* vm, CFtpClient* client, ScriptValue* args, ScriptValue* result)
@@ -130,7 +128,7 @@ bool transfer(ScriptVM* vm, FtpData* self, bool download, ScriptValue* args)
     std::string from, to;
     if (!host_text_argument(vm, args, 1, &from) || !host_text_argument(vm, args, 2, &to)) return false;
     // The handler is read at each event: a handler may replace itself.
-    ScriptValue FtpData::*handler = download ? &FtpData::on_download : &FtpData::on_upload;
+    HandlerCell FtpData::*handler = download ? &FtpData::on_download : &FtpData::on_upload;
     TransferCallback progress = [&](int64_t percent) { return fire_progress(vm, self->*handler, percent); };
     return download ? self->client->Download(from, to, progress) : self->client->Upload(from, to, progress);
 }
@@ -185,9 +183,9 @@ int InetFtp_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_
         else *value = value_undefined();
         return 1;
     }
-    ScriptValue& handler = member == M_ON_DOWNLOAD ? self->on_download : self->on_upload;
-    if (!set) *value = handler;
-    else handler = value->tag == TagFunction ? *value : value_undefined();
+    HandlerCell& handler = member == M_ON_DOWNLOAD ? self->on_download : self->on_upload;
+    if (!set) *value = handler.Get();
+    else handler.Set(vm, *value);
     return 1;
 }
 
@@ -196,15 +194,7 @@ void InetFtp_delete(ClassDescriptor*, void* instance)
     FtpData* self = (FtpData*)instance;
     if (!self) return;
     delete self->client;
-    vm_free(self);
-}
-
-void InetFtp_mark(ClassDescriptor* cls, void* instance)
-{
-    if (!instance) return;
-    FtpData* self = (FtpData*)instance;
-    heap_mark_value(cls->vm, self->on_download);
-    heap_mark_value(cls->vm, self->on_upload);
+    delete self;
 }
 
 }  // namespace
@@ -228,6 +218,5 @@ void InetFtp_Register(ScriptVM* vm)
     cls->property = InetFtp_property;
     cls->construct = InetFtp_construct;
     cls->destroy = InetFtp_delete;
-    cls->mark = InetFtp_mark;
     class_bind_global(vm, cls, kGlobalName);
 }

@@ -2,6 +2,7 @@
 // same methods without events. Every method blocks until its work ends.
 #include "objects/media/inet/inet_class.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/vm/gc.h"
 #include "engine/vm/object.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/inet/ftp_class.h"
 #include "objects/media/inet/http_access.h"
 #include "objects/media/inet/inet_system.h"
@@ -37,21 +39,20 @@ const char* const kMemberNames[M_COUNT] = {
 };
 
 struct InetData {
-    ScriptValue on_pinging;
-    ScriptValue on_get_url;
+    HandlerCell on_pinging;  // held while the instance lives
+    HandlerCell on_get_url;
 };
 
 // Calls the instance's current onPinging handler, if any, with one event.
 void fire_ping_event(ScriptVM* vm, InetData* self, int kind, int number, const std::string& text)
 {
-    if (!self || self->on_pinging.tag != TagFunction) return;
-    ScriptValue args[4] = {value_int(3), value_int(kind), value_int(number), value_undefined()};
-    TemporaryRoots roots(vm);
-    roots.add(&args[3]);
-    host_text_from_ansi(vm, &args[3], text);
-    ScriptValue callee = self->on_pinging;
-    roots.add(&callee);
-    vm_call_global(vm, nullptr, &callee, 4, args);  // the handler's answer and failures are not used
+    if (!self) return;
+    // The handler's answer and failures are not used.
+    CallScriptHandler(vm, self->on_pinging.Get(), [&](HandlerCall& call) {
+        call.Add(value_int(kind));
+        call.Add(value_int(number));
+        host_text_from_ansi(vm, call.Next(), text);
+    });
 }
 
 int ping(ScriptVM* vm, InetData* self, ScriptValue* args, ScriptValue* result)
@@ -139,15 +140,16 @@ int get_ip_config(ScriptVM* vm, ScriptValue* result)
 // Calls the instance's onGetUrl handler; without one the download goes on.
 bool fire_download_event(ScriptVM* vm, InetData* self, int kind, const std::string& text)
 {
-    if (!self || self->on_get_url.tag != TagFunction) return true;
-    ScriptValue args[3] = {value_int(2), value_int(kind), value_undefined()};
-    TemporaryRoots roots(vm);
-    roots.add(&args[2]);
-    host_text_from_ansi(vm, &args[2], text);
-    ScriptValue callee = self->on_get_url;
-    roots.add(&callee);
-    vm_call_global(vm, nullptr, &callee, 3, args);
-    return value_to_boolean(vm, vm->result);
+    if (!self || !self->on_get_url.IsSet()) return true;
+    bool go_on = false;  // a failing handler stops the download
+    CallScriptHandler(
+        vm, self->on_get_url.Get(),
+        [&](HandlerCall& call) {
+            call.Add(value_int(kind));
+            host_text_from_ansi(vm, call.Next(), text);
+        },
+        [&](HandlerCall&, const ScriptValue& answer) { go_on = value_to_boolean(vm, answer) != 0; });
+    return go_on;
 }
 
 int get_url(ScriptVM* vm, InetData* self, ScriptValue* args, ScriptValue* result)
@@ -228,32 +230,25 @@ int Inet_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t a
     if (!instance || (member != M_ON_PINGING && member != M_ON_GET_URL))
         return vm_default_property(vm, cls, instance, atom, set, value);
     InetData* self = (InetData*)instance;
-    ScriptValue& handler = member == M_ON_PINGING ? self->on_pinging : self->on_get_url;
-    if (!set) *value = handler;
-    else if (value->tag == TagFunction) handler = *value;
+    HandlerCell& handler = member == M_ON_PINGING ? self->on_pinging : self->on_get_url;
+    if (!set) *value = handler.Get();
+    else if (value->tag == TagFunction) handler.Set(vm, *value);
     return 1;
 }
 
 void Inet_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue*, ScriptValue* result)
 {
-    InetData* self = (InetData*)vm_calloc(vm, 1, sizeof(InetData));
-    self->on_pinging = value_undefined();
-    self->on_get_url = value_undefined();
+    InetData* self = new (std::nothrow) InetData;
+    if (!self) vm_raise_out_of_memory(vm);
     try {
         class_bind(vm, result, cls, self);
     } catch (...) {
-        vm_free(self);
+        delete self;
         throw;
     }
 }
 
-void Inet_mark(ClassDescriptor* cls, void* instance)
-{
-    if (!instance) return;
-    InetData* self = (InetData*)instance;
-    heap_mark_value(cls->vm, self->on_pinging);
-    heap_mark_value(cls->vm, self->on_get_url);
-}
+void Inet_delete(ClassDescriptor*, void* instance) { delete static_cast<InetData*>(instance); }
 
 }  // namespace
 
@@ -264,8 +259,7 @@ void Inet_Register(ScriptVM* vm)
     cls->method = Inet_method;
     cls->property = Inet_property;
     cls->construct = Inet_construct;
-    cls->destroy = HostObject_FreeData;
-    cls->mark = Inet_mark;
+    cls->destroy = Inet_delete;
     class_bind_global(vm, cls, "Inet");
     InetFtp_Register(vm);
 }

@@ -8,6 +8,7 @@
 #include "engine/vm/gc.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void mail_account_property(ScriptVM* vm, MailAccountData* account, int member, i
         case ACCOUNT_USERNAME: read_text(vm, account->username, value); break;
         case ACCOUNT_PASSWORD: read_text(vm, account->password, value); break;
         case ACCOUNT_PORT: *value = value_int(static_cast<int16_t>(account->port)); break;
-        default: *value = account->handler; break;
+        default: *value = account->handler.Get(); break;
         }
         return;
     }
@@ -52,7 +53,7 @@ void mail_account_property(ScriptVM* vm, MailAccountData* account, int member, i
         if (value->tag == TagInteger) account->port = static_cast<uint16_t>(value->u.i & 0xFFFF);
         break;
     default:
-        if (value->tag == TagFunction) account->handler = *value;
+        if (value->tag == TagFunction) account->handler.Set(vm, *value);
         break;
     }
 }
@@ -60,19 +61,18 @@ void mail_account_property(ScriptVM* vm, MailAccountData* account, int member, i
 int MailEventCallback(int kind, const char* text, ScriptVM* vm, void* user)
 {
     MailAccountData* account = static_cast<MailAccountData*>(user);
-    if (!vm || account->handler.tag != TagFunction) return 1;
-    ScriptValue callee = account->handler;
-    ScriptValue args[3] = {value_int(2), value_int(kind), value_undefined()};
-    TemporaryRoots roots(vm);
-    roots.add(&callee);
-    roots.add(&args[2]);
-    // No script error may leave through the transport's frames: text that
-    // cannot be made stops the transfer instead.
-    ScriptString* shown = string_try_from_ansi(vm, text, std::strlen(text));
-    if (!shown) return 0;
-    args[2] = value_string(shown);
-    if (!vm_call_global(vm, nullptr, &callee, 3, args)) return 0;
-    return value_to_boolean(vm, vm->result) ? 1 : 0;
+    if (!vm || !account->handler.IsSet()) return 1;
+    // No script error may leave through the transport's frames: a handler
+    // that fails, or text that cannot be made, stops the transfer.
+    int go_on = 0;
+    CallScriptHandler(
+        vm, account->handler.Get(),
+        [&](HandlerCall& call) {
+            call.Add(value_int(kind));
+            string_from_ansi(vm, call.Next(), text, std::strlen(text));
+        },
+        [&](HandlerCall&, const ScriptValue& answer) { go_on = value_to_boolean(vm, answer) ? 1 : 0; });
+    return go_on;
 }
 
 MailProgress mail_account_progress(ScriptVM* vm, MailAccountData* account)
@@ -90,7 +90,4 @@ MailAccountData* mail_account_new(ScriptVM* vm, uint16_t port)
 
 void mail_account_delete(ClassDescriptor*, void* instance) { delete static_cast<MailAccountData*>(instance); }
 
-void mail_account_mark(ClassDescriptor* cls, void* instance)
-{
-    if (instance) heap_mark_value(cls->vm, static_cast<MailAccountData*>(instance)->handler);
-}
+

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/vm/class.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/mail/mail_channel.h"
 
 struct MailAccountData {
@@ -17,7 +18,7 @@ struct MailAccountData {
     std::shared_ptr<MailChannel> channel;
     std::string server = "localhost";
     std::optional<std::string> username, password;
-    ScriptValue handler = value_undefined();  // a function, or undefined
+    HandlerCell handler;  // held while the account lives
     uint16_t port = 0;
     // RecvMail: the messages this session marked deleted, which keep their
     // numbers but are no longer listed.
@@ -48,7 +49,6 @@ MailProgress mail_account_progress(ScriptVM* vm, MailAccountData* account);
 // Instance data: made with its class's port, freed with the connection.
 MailAccountData* mail_account_new(ScriptVM* vm, uint16_t port);
 void mail_account_delete(ClassDescriptor* cls, void* instance);
-void mail_account_mark(ClassDescriptor* cls, void* instance);
 
 // The ANSI text of a string argument; false for any other value.
 bool mail_string_argument(ScriptVM* vm, const ScriptValue& value, std::string* text);

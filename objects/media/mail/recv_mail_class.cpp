@@ -293,6 +293,5 @@ void RecvMail_Register(ScriptVM* vm)
     cls->property = RecvMail_property;
     cls->construct = RecvMail_construct;
     cls->destroy = mail_account_delete;
-    cls->mark = mail_account_mark;
     class_bind_global(vm, cls, "RecvMail");
 }

@@ -124,6 +124,5 @@ void SendMail_Register(ScriptVM* vm)
     cls->property = SendMail_property;
     cls->construct = SendMail_construct;
     cls->destroy = mail_account_delete;
-    cls->mark = mail_account_mark;
     class_bind_global(vm, cls, "SendMail");
 }

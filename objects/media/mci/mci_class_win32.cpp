@@ -45,7 +45,6 @@ void new_mci_object(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* result)
 {
     std::unique_ptr<MciDeviceData> made;
     with_native_memory(vm, [&] { made = std::make_unique<MciDeviceData>(); });
-    made->on_notify = value_undefined();
     class_bind(vm, result, cls, made.get());
     MciDeviceData* device = made.release();
     PlaybackWindowParam* param = nullptr;
@@ -60,18 +59,14 @@ void MCI_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result, Sc
     new_mci_object(vm, cls, result);
 }
 
+// Only detaches: closing the device and destroying its window (which a
+// Window value may have subclassed) wait until the collection is over.
 void MCI_delete(ClassDescriptor*, void* instance)
 {
     auto* device = static_cast<MciDeviceData*>(instance);
     if (!device) return;
-    if (device->device_id) mciSendCommandA(device->device_id, MCI_CLOSE, 0, 0);
-    if (device->window) DestroyWindow(device->window);
+    MciReleaseDeviceLater(device);
     delete device;
-}
-
-void MCI_mark(ClassDescriptor* cls, void* instance)
-{
-    if (auto* device = static_cast<MciDeviceData*>(instance)) heap_mark_value(cls->vm, device->on_notify);
 }
 
 // ---- methods -------------------------------------------------------------------
@@ -237,7 +232,7 @@ void read_property(ScriptVM* vm, int member, MciDeviceData& device, ScriptValue*
         if (device.window) Window_Wrap(vm, value, device.window);
         else *value = value_null();
         break;
-    case M_ON_NOTIFY: *value = device.on_notify; break;
+    case M_ON_NOTIFY: *value = device.on_notify.Get(); break;
     default: *value = value_undefined(); break;  // command: write only
     }
 }
@@ -270,7 +265,7 @@ void write_property(ScriptVM* vm, ClassDescriptor* cls, int member, MciDeviceDat
         if (value.tag == TagString) MciRunVerb(device, MciVerbOf(host_text_to_ansi(vm, value)), alias_counter(cls));
         break;
     case M_ON_NOTIFY:
-        if (value.tag == TagFunction) device.on_notify = value;
+        if (value.tag == TagFunction) device.on_notify.Set(vm, value);
         break;
     default: break;  // read-only members take the write and drop it
     }
@@ -302,7 +297,6 @@ void MCI_Register(ScriptVM* vm)
     cls->property = MCI_property;
     cls->construct = MCI_new;
     cls->destroy = MCI_delete;
-    cls->mark = MCI_mark;
     MciRegisterPlaybackClass();
     class_bind_global(vm, cls, "MCI");
 }

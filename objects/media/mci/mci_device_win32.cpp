@@ -2,6 +2,7 @@
 
 #include <digitalv.h>
 
+#include "deferred_work.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
@@ -185,15 +186,12 @@ void resize(HWND window, MciDeviceData* device)
 
 void fire_notify(PlaybackWindowParam* param, WPARAM code)
 {
-    if (!param || param->on_notify->tag != TagFunction) return;
-    ScriptVM* vm = param->vm;
-    ScriptValue handler = *param->on_notify;
+    if (!param || !param->on_notify) return;
     ScriptValue self = param->object;
-    TemporaryRoots roots(vm);
-    roots.add(&handler);
-    roots.add(&self);
-    ScriptValue args[2] = {value_int(1), value_int(int64_t(code))};
-    vm_call_value(vm, &self, handler, 2, args);
+    CallScriptHandler(param->vm, param->on_notify->Get(), [&](HandlerCall& call) {
+        call.self = self;
+        call.Add(value_int(int64_t(code)));
+    });
 }
 
 LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -218,6 +216,23 @@ LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM
 }
 
 }  // namespace
+
+void MciReleaseDeviceLater(MciDeviceData* device)
+{
+    HWND window = device->window;
+    if (window) {
+        if (auto* param = reinterpret_cast<PlaybackWindowParam*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
+            param->on_notify = nullptr;
+            param->object = value_null();
+        }
+    }
+    MCIDEVICEID id = device->device_id;
+    if (!id && !window) return;
+    classlib::DoLater([id, window] {
+        if (id) mciSendCommandA(id, MCI_CLOSE, 0, 0);
+        if (window && IsWindow(window)) DestroyWindow(window);
+    });
+}
 
 void MciRegisterPlaybackClass()
 {

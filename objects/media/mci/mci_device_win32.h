@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/vm/value.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/mci/mci_rules.h"
 
 struct MciDeviceData {
@@ -27,7 +28,7 @@ struct MciDeviceData {
     uint32_t track = 0;
     int32_t left = 0, top = 0, width = 0, height = 0;
     HWND window = nullptr;  // the playback window
-    ScriptValue on_notify = {};
+    HandlerCell on_notify;
     MCIERROR last_error = 0;
 };
 
@@ -35,9 +36,14 @@ struct MciDeviceData {
 // it is destroyed.
 struct PlaybackWindowParam {
     ScriptVM* vm;
-    ScriptValue* on_notify;
-    ScriptValue object;  // the MCI object
+    HandlerCell* on_notify;  // null once the MCI object is gone
+    ScriptValue object;      // the MCI object
 };
+
+// The MCI object is finalised: its playback window calls nothing from now
+// on, and the device is closed and the window destroyed once the collection
+// is over.
+void MciReleaseDeviceLater(MciDeviceData* device);
 
 // The window class of playback windows; registered once per process.
 void MciRegisterPlaybackClass();

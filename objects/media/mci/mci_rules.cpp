@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "objects/desktop/ascii_case.h"
+
 // The fields are shifted as given: a value wider than its byte spills into
 // the next one, as the system's packing macros do; only the lowest field is
 // cut to its byte.
@@ -36,20 +38,12 @@ const VerbName kVerbs[] = {
     {"where", MciVerb::Where},
 };
 
-bool equal_ignoring_case(const std::string& text, const char* name)
-{
-    size_t k = 0;
-    for (; k < text.size() && name[k]; ++k)
-        if (std::tolower((unsigned char)text[k]) != name[k]) return false;
-    return k == text.size() && !name[k];
-}
-
 }  // namespace
 
 MciVerb MciVerbOf(const std::string& text)
 {
     for (const VerbName& entry : kVerbs)
-        if (equal_ignoring_case(text, entry.name)) return entry.verb;
+        if (ascii_equal_ignoring_case(text, entry.name)) return entry.verb;
     return MciVerb::None;
 }
 

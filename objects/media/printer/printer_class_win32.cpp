@@ -65,13 +65,6 @@ struct PrintEventContext {
 
 void Printer_delete(ClassDescriptor*, void* instance) { delete static_cast<PrintEventContext*>(instance); }
 
-void Printer_mark(ClassDescriptor* cls, void*)
-{
-    CScriptPrinter& printer = CScriptPrinter::Instance();
-    if (printer.vm != cls->vm) return;
-    for (const ScriptValue& handler : printer.handlers) heap_mark_value(cls->vm, handler);
-}
-
 int32_t int_of(ScriptVM* vm, const ScriptValue& value) { return (int32_t)value_as_int64(vm, value); }
 
 // An integer property of a plain object, or the default.
@@ -232,9 +225,9 @@ int Printer_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_
     case M_ON_END_PRINTING:
     case M_ON_NEW_PAGE:
     case M_ON_PRINT: {
-        ScriptValue& handler = printer.handlers[member - M_ON_PREPARE_PRINTING];
-        if (!set) *value = handler.tag == TagFunction ? handler : value_undefined();
-        else if (value->tag == TagFunction) handler = *value;
+        const int index = member - M_ON_PREPARE_PRINTING;
+        if (!set) *value = printer.handlers.Get(index);
+        else printer.handlers.Store(vm, index, *value, false);
         break;
     }
     default:  // the drawing state's settings: written only
@@ -465,22 +458,14 @@ void FirePrintEvent(int event, int argument, HDC dc, PrintInfo* info, PrintDrawS
 {
     CScriptPrinter& printer = CScriptPrinter::Instance();
     ScriptVM* vm = printer.vm;
-    if (!vm || event < 0 || event >= kPrintEventCount || printer.handlers[event].tag != TagFunction) return;
-    ClassDescriptor* cls = class_registered(vm, "Printer");
+    ClassDescriptor* cls = vm ? class_registered(vm, "Printer") : nullptr;
     if (!cls) return;
     PrintEventContext* context = nullptr;
-    vm_host_entry(vm, false, true, [&] {
-        ScriptValue handler = printer.handlers[event];
-        ScriptValue self = value_undefined();
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&self);
+    CallScriptHandler(vm, printer.handlers.Get(event), [&](HandlerCall& call) {
         auto made = std::make_unique<PrintEventContext>(PrintEventContext{dc, info, draw});
-        class_bind(vm, &self, cls, made.get());
+        class_bind(vm, &call.self, cls, made.get());
         context = made.release();
-        ScriptValue args[2] = {value_int(1), value_int(argument)};
-        vm_call_value(vm, &self, handler, 2, args);
-        return 1;
+        call.Add(value_int(argument));
     });
     if (context) *context = PrintEventContext{nullptr, nullptr, nullptr};
 }
@@ -498,7 +483,6 @@ void Printer_Register(ScriptVM* vm)
     cls->method = Printer_method;
     cls->property = Printer_property;
     cls->destroy = Printer_delete;
-    cls->mark = Printer_mark;
     CScriptPrinter::Instance().Attach(vm);
     class_bind_global(vm, cls, "Printer");
 }

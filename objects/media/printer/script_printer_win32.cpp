@@ -206,14 +206,14 @@ CScriptPrinter& CScriptPrinter::Instance()
 void CScriptPrinter::Attach(ScriptVM* new_vm)
 {
     vm = new_vm;
-    for (ScriptValue& handler : handlers) handler = value_undefined();
+    handlers.Reset(new_vm);
 }
 
 void CScriptPrinter::Detach(ScriptVM* ending)
 {
     if (vm != ending) return;
     vm = nullptr;
-    for (ScriptValue& handler : handlers) handler = value_undefined();
+    handlers.Release(ending);
 }
 
 const CPrinterList& CScriptPrinter::Printers()

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/vm/value.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/printer/print_rules.h"
 #include "player/shell/small_helpers.h"
 
@@ -77,7 +78,7 @@ public:
     bool busy() const { return busy_; }
 
     ScriptVM* vm = nullptr;
-    ScriptValue handlers[kPrintEventCount] = {};
+    HandlerCells handlers{kPrintEventCount};
     std::string title;
 
 private:

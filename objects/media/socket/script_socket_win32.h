@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/vm/value.h"
+#include "objects/desktop/script_handler.h"
 #include "platform/classlib/async_socket.h"
 
 class CScriptSocket : public classlib::AsyncSocket {
@@ -12,9 +13,8 @@ public:
 
     explicit CScriptSocket(ScriptVM* vm);
 
-    // Each undefined or a function. The Socket object's mark procedure
-    // keeps them alive while the object lives.
-    ScriptValue handlers[kHandlerCount];
+    // Held while the socket (and so its Socket object) lives.
+    HandlerCell handlers[kHandlerCount];
     // The Socket object that wraps this socket (null until it is wrapped):
     // `this` of the handlers. Not a reference the collector sees: the
     // object owns the socket, not the other way round.

@@ -335,8 +335,8 @@ int Socket_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uint32_t
     CScriptSocket* socket = (CScriptSocket*)instance;
     int handler = handler_of(member);
     if (!socket || handler < 0) return 0;
-    if (!set) *value = socket->handlers[handler];
-    else if (value->tag == TagFunction) socket->handlers[handler] = *value;
+    if (!set) *value = socket->handlers[handler].Get();
+    else if (value->tag == TagFunction) socket->handlers[handler].Set(vm, *value);
     return 1;
 }
 
@@ -357,12 +357,6 @@ void Socket_destroy(ClassDescriptor*, void* instance)
     delete (CScriptSocket*)instance;
 }
 
-void Socket_mark(ClassDescriptor* cls, void* instance)
-{
-    if (!instance) return;
-    for (const ScriptValue& handler : ((CScriptSocket*)instance)->handlers) heap_mark_value(cls->vm, handler);
-}
-
 }  // namespace
 
 void Socket_Register(ScriptVM* vm)
@@ -373,7 +367,6 @@ void Socket_Register(ScriptVM* vm)
     cls->property = Socket_property;
     cls->construct = Socket_construct;
     cls->destroy = Socket_destroy;
-    cls->mark = Socket_mark;
     class_intern_members(vm, cls, member_names, SM_COUNT);
     class_bind_global(vm, cls, "Socket");
     for (const SocketConstant& constant : kSocketConstants)

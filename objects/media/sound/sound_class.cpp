@@ -10,6 +10,7 @@
 #include "engine/vm/error.h"
 #include "engine/vm/gc.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/sound/sound_mixer.h"
 
 namespace {
@@ -37,7 +38,7 @@ const char* const kRecordingMembers[kRecordingCount] = {
 
 struct SoundState {
     SoundMixer mixer;
-    ScriptValue handlers[kSoundControlCount] = {};  // all undefined
+    HandlerCells handlers{kSoundControlCount};  // of vm, while the mixer is open
     ScriptVM* vm = nullptr;
     int64_t objects = 0;
 };
@@ -52,13 +53,16 @@ char g_sound_object_mark;
 void clear_state()
 {
     g_sound.mixer.close();
-    g_sound = SoundState();
+    g_sound.handlers.Release(g_sound.vm);
+    g_sound.vm = nullptr;
+    g_sound.objects = 0;
 }
 
 void make_sound_object(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* out)
 {
     if (!g_sound.mixer.is_open()) {
         g_sound.vm = vm;
+        g_sound.handlers.Reset(vm);
         g_sound.mixer.open(g_system_override ? *g_system_override : SystemMixer());
     }
     class_bind(vm, out, cls, &g_sound_object_mark);
@@ -79,14 +83,6 @@ void Sound_delete(ClassDescriptor*, void* instance)
 {
     if (instance != &g_sound_object_mark || !g_sound.mixer.is_open()) return;
     if (--g_sound.objects <= 0) clear_state();
-}
-
-// The handlers live in the process-wide block; any of the three classes'
-// objects keeps those of its own interpreter alive.
-void Sound_mark(ClassDescriptor* cls, void*)
-{
-    if (g_sound.vm != cls->vm) return;
-    for (const ScriptValue& h : g_sound.handlers) heap_mark_value(cls->vm, h);
 }
 
 int answer_to_string(ScriptVM* vm, uint32_t atom, ScriptValue* result, const char16_t* text)
@@ -209,9 +205,8 @@ int control_property(ScriptVM* vm, ClassDescriptor* cls, uint32_t atom, int set,
     if (member < 0) return 0;
     int index = first_index + member % controls;
     if (member >= controls) {
-        ScriptValue& handler = g_sound.handlers[index];
-        if (!set) *value = handler.tag == TagFunction ? handler : value_undefined();
-        else if (value->tag == TagFunction) handler = *value;
+        if (!set) *value = g_sound.handlers.Get(index);
+        else g_sound.handlers.Store(vm, index, *value, false);
         return 1;
     }
     if (!g_sound.mixer.present(index)) {
@@ -240,7 +235,6 @@ void define_control_class(ScriptVM* vm, const char* const* members, int count, C
     class_intern_members(vm, cls, members, (size_t)count);
     cls->method = method;
     cls->property = property;
-    cls->mark = Sound_mark;
     class_bind_global(vm, cls, global);
 }
 
@@ -248,20 +242,10 @@ void define_control_class(ScriptVM* vm, const char* const* members, int count, C
 void fire_sound_event(int index)
 {
     ScriptVM* vm = g_sound.vm;
-    if (!vm || index < 0 || index >= kSoundControlCount || g_sound.handlers[index].tag != TagFunction) return;
-    ClassDescriptor* cls = class_registered(vm, "Sound");
+    ClassDescriptor* cls = vm ? class_registered(vm, "Sound") : nullptr;
     if (!cls) return;
-    vm_host_entry(vm, false, true, [&] {
-        ScriptValue handler = g_sound.handlers[index];
-        ScriptValue self = value_undefined();
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&self);
-        make_sound_object(vm, cls, &self);
-        ScriptValue args[1] = {value_int(0)};
-        vm_call_value(vm, &self, handler, 1, args);
-        return 1;
-    });
+    CallScriptHandler(vm, g_sound.handlers.Get(index),
+                      [&](HandlerCall& call) { make_sound_object(vm, cls, &call.self); });
 }
 
 }  // namespace
@@ -276,7 +260,6 @@ void Sound_Register(ScriptVM* vm)
     cls->method = Sound_method;
     cls->property = Sound_property;
     cls->destroy = Sound_delete;
-    cls->mark = Sound_mark;
     class_bind_global(vm, cls, "Sound");
     define_control_class(vm, kRecordingMembers, kRecordingCount, Recording_method, Recording_property,
                          kRecordingGlobal);

@@ -1,7 +1,5 @@
 #include "objects/media/twain/image_twain.h"
 
-#include "engine/vm/calls.h"
-#include "engine/vm/error.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/image/packed_dib.h"
 
@@ -36,15 +34,9 @@ CImageTwain& ImageTwain()
 
 void SetTwainPlatform(TwainPlatform* platform) { g_platform_override = platform; }
 
-void CImageTwain::DropHandler()
-{
-    if (handler_ && vm_) vm_root_remove(vm_, handler_);
-    handler_ = nullptr;
-}
-
 void CImageTwain::SetContext(ScriptVM* vm, const void* owner)
 {
-    DropHandler();
+    handler_.Clear();
     vm_ = vm;
     owner_ = owner;
 }
@@ -52,24 +44,22 @@ void CImageTwain::SetContext(ScriptVM* vm, const void* owner)
 void CImageTwain::ClearContext(const void* owner)
 {
     if (owner_ != owner) return;
-    handler_ = nullptr;  // goes with its interpreter
+    handler_.Clear();
     vm_ = nullptr;
     owner_ = nullptr;
 }
 
-ScriptValue CImageTwain::GetOnCopyImage() const { return handler_ ? handler_->value : value_undefined(); }
+ScriptValue CImageTwain::GetOnCopyImage() const { return handler_.Get(); }
 
 void CImageTwain::SetOnCopyImage(const ScriptValue& handler)
 {
     if (handler.tag != TagFunction || !vm_) return;
-    RootNode* node = vm_root_add(vm_, handler);
-    DropHandler();
-    handler_ = node;
+    handler_.Set(vm_, handler);
 }
 
 void CImageTwain::OnImageTransferred(void* dib, const TwImageInfo&)
 {
-    if (!vm_ || !handler_) return;
+    if (!vm_ || !handler_.IsSet()) return;
     ScriptVM* vm = vm_;
     void* header = nullptr;
     void* bits = nullptr;
@@ -80,13 +70,5 @@ void CImageTwain::OnImageTransferred(void* dib, const TwImageInfo&)
     if (!split) return;
     // Messages reach this outside any script run: making the Image may
     // raise, so it happens inside a host entry of its own.
-    ScriptValue handler = handler_->value;
-    ScriptValue args[2] = {value_int(1), value_null()};
-    vm_host_entry(vm, false, true, [&] {
-        TemporaryRoots roots(vm);
-        roots.add(&handler);
-        roots.add(&args[1]);
-        Image_FromDib(vm, &args[1], header, bits);
-        return vm_call_value(vm, nullptr, handler, 2, args);
-    });
+    CallScriptHandler(vm, handler_.Get(), [&](HandlerCall& call) { Image_FromDib(vm, call.Next(), header, bits); });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/vm/vm.h"
+#include "objects/desktop/script_handler.h"
 #include "objects/media/twain/twain_session.h"
 
 class CImageTwain : public CTwain {
@@ -27,11 +28,9 @@ protected:
     void OnImageTransferred(void* dib, const TwImageInfo& info) override;
 
 private:
-    void DropHandler();
-
     ScriptVM* vm_ = nullptr;
     const void* owner_ = nullptr;
-    RootNode* handler_ = nullptr;  // the stored function, a root of its interpreter
+    HandlerCell handler_;
 };
 
 // The one session of the process.

@@ -169,6 +169,19 @@ TEST_F(Splash, SplashWndShowsItsMovieUntilTheTimeout)
     EXPECT_EQ("undefined", Global("none"));
 }
 
+TEST_F(Splash, AnOpenSplashOutlivingItsInterpreterCallsNothing)
+{
+    Run("var s = new SplashWnd(60, 40, false);"
+        "s.onTimeout = function() { trace('late'); }; s.onFSCommand = function() {}; s.timeout = 300;");
+    CSplashWnd* splash = CSplashWnd::Current();
+    ASSERT_NE(nullptr, splash);
+    interp_destroy(interp_);
+    interp_ = nullptr;
+    EXPECT_EQ(nullptr, splash->script_vm);
+    // The timeout still closes the window, calling into no interpreter.
+    EXPECT_TRUE(PumpUntil([] { return CSplashWnd::Current() == nullptr; }, 5000));
+}
+
 TEST_F(Splash, Splash2ShowsItsMovieCentredOnItsOwnThread)
 {
     Run("var none = String(new Splash2(" + Quoted(movie2_) + "));");

@@ -287,6 +287,9 @@ TEST_F(ApplicationFrame, DragRegionsFromRectanglesAndMaskFiles)
     EXPECT_EQ("10,20,40,60", box());
     Eval("Application.setDragRegion();");
     EXPECT_EQ("none", box());
+    // Far edges stay at the end of the 32-bit range instead of wrapping round.
+    Eval("Application.setDragRegion(2147483600, 0, 100, 10);");
+    EXPECT_EQ("2147483600,0,2147483647,10", box());
 
     std::string work = Narrow(flashctl_test::ScratchPath(L"work\\"));
     CreateDirectoryA(work.c_str(), nullptr);

@@ -326,8 +326,20 @@ TEST_F(ServiceObjects, StatusBarPanesProgressAndLayout)
     const std::string icon = scratch_.path() + "pane.ico";
     ASSERT_TRUE(WriteFileBytes(icon, SolidIcon(RGB(0x40, 0xC0, 0x20))));
     EXPECT_EQ("true", Eval("_StatusBar_.setPaneIcon(1, " + Quoted(icon) + ");"));
-    EXPECT_NE(0, SendMessageW(bar, SB_GETICON, 1, 0));
+    HICON first = reinterpret_cast<HICON>(SendMessageW(bar, SB_GETICON, 1, 0));
+    EXPECT_NE(nullptr, first);
     EXPECT_EQ("false", Eval("_StatusBar_.setPaneIcon(3, " + Quoted(icon) + ");"));
+    // Each call loads an icon of its own (a shared one would stay for the
+    // process's life), and the pane lets the one it replaces go.
+    EXPECT_EQ("true", Eval("_StatusBar_.setPaneIcon(1, " + Quoted(icon) + ");"));
+    HICON second = reinterpret_cast<HICON>(SendMessageW(bar, SB_GETICON, 1, 0));
+    EXPECT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    ICONINFO info = {};
+    EXPECT_FALSE(GetIconInfo(first, &info));
+    EXPECT_EQ("true", Eval("_StatusBar_.setPaneIcon(1);"));
+    EXPECT_EQ(0, SendMessageW(bar, SB_GETICON, 1, 0));
+    EXPECT_FALSE(GetIconInfo(second, &info));
 
     EXPECT_EQ("false", Eval("_StatusBar_.setPaneWidth(0, 50);"));
     EXPECT_EQ("true", Eval("_StatusBar_.setPaneWidth(2, 60);"));

@@ -104,6 +104,26 @@ TEST_F(CreateControl, DestroyTakesTheControlAndItsWindowDown)
     EXPECT_FALSE(IsWindow(AsWindow(answer.substr(0, space))));
 }
 
+TEST_F(CreateControl, ACollectedControlGoesAfterTheCollectionNotInsideIt)
+{
+    const std::string handle = RunAsResource(
+        "var phase = 'script', seen = '';"
+        "function make() {"
+        "  var c = createControl('ShockwaveFlash.ShockwaveFlash', 0, 0, 60, 60);"
+        "  var w = c.window; w.onMessage = function(m) { if (m == 2) seen += phase + ';'; };"
+        "  return w.handle;"
+        "}"
+        "make();");
+    HWND window = AsWindow(handle);
+    ASSERT_TRUE(IsWindow(window));
+    ScriptVM* vm = frame_->scripts().interp()->vm;
+    vm->collect_at_every_check = true;  // the ActiveXControl value is garbage now
+    Eval("phase = 'collection'; for (var i = 0; i < 30; i++) { var junk = [i, {n: i}]; } phase = 'after'; 0;");
+    vm->collect_at_every_check = false;
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_EQ("after;", Eval("seen;"));
+}
+
 TEST_F(CreateControl, PropertiesReachTheControlThroughItsBag)
 {
     std::wstring other = ScratchFile(L"createcontrol2.swf");

@@ -210,6 +210,14 @@ TEST_F(FlashPlayerClass, PutArrayAndObjects)
               control.journal);
     EXPECT_EQ(0u, control.variables.count(u"list.length"));
 
+    // A huge sparse length costs only the elements present.
+    control.journal.clear();
+    run("var sparse = ['a']; sparse[4e9] = 'b'; FlashPlayer.putArray('s', sparse);");
+    EXPECT_EQ((std::vector<std::string>{"set s.0=a", "set s.4000000000=b"}), control.journal);
+    control.variables = {{u"o.x", u"1"}, {u"o.y", u"2"}};
+    EXPECT_EQ("1 2\n", run("var names = ['x']; names[4e9] = 'y';"
+                           "var got = FlashPlayer.getObject('o', names); trace(got.x + ' ' + got.y);"));
+
     control.variables = {{u"o.x", u"10"}, {u"o.y", u"20"}, {u"o.z", u"30"}};
     EXPECT_EQ("string 10 20 30 undefined\nundefined\n",
               run("var o = FlashPlayer.getObject('o', 'x', ['y', 4, 'z'], 'w');"

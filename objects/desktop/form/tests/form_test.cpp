@@ -212,6 +212,39 @@ TEST_F(FormFrame, ModelessFormPlaysItsMovieAndClosesWithAText)
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(again) && !IsWindow(over); }));
 }
 
+TEST_F(FormFrame, AFormShownFromALocalOutlivesItThroughACollection)
+{
+    const std::string movie = WriteMovie("local.swf", Movie(120, 90, 0x5050A0));
+    HWND window = Handle("var shown = 0; function open() { var f = new Form(); f.movie = " + Quoted(movie) + ";"
+                         "f.onExit = function(text) {"
+                         "  for (var i = 0; i < 30; i++) { var junk = [i, {n: i}, 'x' + i]; }"
+                         "  exits += (Window(shown) == null ? 'gone' : 'open') + '|' + this + ';';"
+                         "};"
+                         "f.show(false); shown = f.window.handle; return shown; }"
+                         "open();");
+    ASSERT_TRUE(IsWindow(window));
+    ScriptVM* vm = frame_->scripts().interp()->vm;
+    vm->collect_at_every_check = true;  // the Form's only variable is gone: onExit collects
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    vm->collect_at_every_check = false;
+    EXPECT_EQ("open|[object Form];", Eval("exits;"));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+}
+
+TEST_F(FormFrame, TheInterpretersEndClosesAnOpenFormAfterItsCollection)
+{
+    const std::string movie = WriteMovie("left_open.swf", Movie(100, 80, 0xA05050));
+    HWND window = Handle("var f = new Form(); f.movie = " + Quoted(movie) +
+                         "; f.onExit = noteExit; f.show(false); f.window.handle;");
+    ASSERT_TRUE(IsWindow(window));
+    frame_->OnFsCommand("Zelph_Quit", "");
+    // The finaliser only let the dialog go: no window was destroyed, and no
+    // onExit ran, while the interpreter was being torn down.
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+    EXPECT_EQ("", Eval("typeof exits == 'undefined' ? '' : exits;"));
+}
+
 TEST_F(FormFrame, ModalFormAnswersTheTextItsMovieReturns)
 {
     const std::string movie =

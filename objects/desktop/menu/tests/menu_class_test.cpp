@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "deferred_work.h"
 #include "engine/vm/gc.h"
 #include "engine/vm/script_interp.h"
 #include "flashctl_test_support.h"
@@ -132,18 +133,44 @@ TEST_F(MenuClass, CommandsReachOnCommandWithTheirStrings)
     EXPECT_EQ("open;open;mute;", Eval("log;"));
 }
 
-TEST_F(MenuClass, AParentThatGoesLeavesItsSubMenusToTheirOwners)
+TEST_F(MenuClass, TheBarHoldsItsMenuAndAParentTakesItsSubMenus)
 {
     ASSERT_EQ("true", Eval("bar.setMenu();"));
-    HMENU file = GetSubMenu(GetMenu(frame()), 0);
+    HMENU shown = GetMenu(frame()), file = GetSubMenu(shown, 0);
     UINT open = BarItemId(0, 0);
+    // A new menu for the value: the old one stays the window's.
     EXPECT_EQ("true", Eval("bar.createMenu();"));
-    EXPECT_EQ(nullptr, GetMenu(frame()));
-    EXPECT_TRUE(IsMenu(file));
-    EXPECT_STREQ("open", LookupMenuCommand(open));
+    EXPECT_EQ(shown, GetMenu(frame()));
     SendMessageW(frame(), WM_COMMAND, open, 0);
     EXPECT_EQ("open;", Eval("log;"));
-    EXPECT_EQ("true", Eval("file.appendItem(\"more\", \"More\");"));
+    // The bar lets it go for another: nobody holds it, and its sub-menus go with it.
+    EXPECT_EQ("true", Eval("bar.appendItem(\"x\", \"X\"); bar.setMenu();"));
+    EXPECT_FALSE(IsMenu(shown));
+    EXPECT_FALSE(IsMenu(file));
+    EXPECT_EQ(nullptr, LookupMenuCommand(open));
+    EXPECT_EQ("false", Eval("file.appendItem(\"more\", \"More\");"));  // a value whose menu went
+    EXPECT_EQ("(null)", Eval("file.getSubMenu(0);"));
+}
+
+TEST_F(MenuClass, SubMenusBuiltFromLocalsSurviveACollection)
+{
+    ASSERT_EQ("true", Eval("function build() {"
+                           "  var top = new Menu(); top.createMenu();"
+                           "  var sub = new Menu(); sub.createPopupMenu(); sub.appendItem(\"deep\", \"Deep\");"
+                           "  var inner = new Menu(); inner.createPopupMenu(); inner.appendItem(\"deeper\", \"Deeper\");"
+                           "  sub.appendItem(inner, \"More\");"
+                           "  top.appendItem(sub, \"&Sub\");"
+                           "  return top.setMenu();"
+                           "}"
+                           "build();"));
+    ScriptVM* vm = frame_->scripts().interp()->vm;
+    heap_collect(vm, nullptr, vm->sp);  // finalises the three Menu values
+    Pump(100);
+    HMENU sub = GetSubMenu(GetMenu(frame()), 0);
+    ASSERT_TRUE(IsMenu(sub));
+    SendMessageW(frame(), WM_COMMAND, GetMenuItemID(sub, 0), 0);
+    SendMessageW(frame(), WM_COMMAND, GetMenuItemID(GetSubMenu(sub, 1), 0), 0);
+    EXPECT_EQ("deep;deeper;", Eval("log;"));
 }
 
 TEST_F(MenuClass, TheEndOfTheInterpreterEmptiesTheCommandMap)
@@ -152,7 +179,8 @@ TEST_F(MenuClass, TheEndOfTheInterpreterEmptiesTheCommandMap)
     UINT open = BarItemId(0, 0);
     frame_->OnFsCommand("Zelph_Quit", "");
     EXPECT_EQ(nullptr, LookupMenuCommand(open));
-    EXPECT_EQ(nullptr, GetMenu(frame()));  // the bar went with its Menu value
+    classlib::RunDeferredWork();
+    EXPECT_EQ(nullptr, GetMenu(frame()));  // the bar went with its interpreter
     SendMessageW(frame(), WM_COMMAND, open, 0);  // nothing left to call
     EXPECT_EQ("(null)", Eval("Menu.onCommand;"));  // a new interpreter starts without handlers
 }
@@ -227,11 +255,13 @@ TEST_F(MenuClass, LoadReadsMenuResources)
     EXPECT_TRUE(IsMenu(edit));
     EXPECT_EQ(4, GetMenuItemCount(edit));
 
-    // A new menu frees the old one, its commands and the window's menu.
+    // A new menu on the window frees the old one and its commands.
     UINT copy = GetMenuItemID(edit, 0);
     EXPECT_EQ("true", Eval("e.createMenu();"));
+    EXPECT_TRUE(IsMenu(bar));
+    EXPECT_EQ("true", Eval("e.setMenu();"));
     EXPECT_FALSE(IsMenu(bar));
-    EXPECT_EQ(nullptr, GetMenu(frame()));
+    EXPECT_FALSE(IsMenu(edit));
     EXPECT_EQ(nullptr, LookupMenuCommand(copy));
 }
 

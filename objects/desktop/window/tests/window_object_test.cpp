@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/vm/gc.h"
 #include "engine/vm/script_interp.h"
 #include "main_window.h"
 #include "objects/desktop/window/window_object.h"
@@ -95,6 +96,17 @@ protected:
         return trace_;
     }
     WNDPROC CurrentProc() const { return reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window_, GWLP_WNDPROC)); }
+    void Collect() { heap_collect(interp_->vm, nullptr, interp_->vm->sp); }
+    // The records of a handle in the window table, retired ones included.
+    static int RecordsOf(HWND window)
+    {
+        int count = 0;
+        window_table().ForEach([&](WindowTableEntry& entry) {
+            if (entry.record->window == reinterpret_cast<uintptr_t>(window)) count++;
+        });
+        return count;
+    }
+    std::string Handle() const { return std::to_string(reinterpret_cast<uintptr_t>(window_)); }
 
     ClassRegistrarList registrars_ = player_class_registrars();
     ScriptInterp* interp_ = nullptr;
@@ -169,15 +181,50 @@ TEST_F(WindowObject, QueryCloseDecidesAndCloseFollows)
 TEST_F(WindowObject, TheMainWindowClosesThroughItsCloseRequest)
 {
     SetMainHwnd(window_);
-    Run("w.onClose = function() { trace('close'); };");
+    Run("w.onClose = function() { trace('close'); }; w.onMove = function() { trace('move'); };");
     trace_.clear();
     SendMessageA(window_, WM_CLOSE, 0, 0);
     EXPECT_EQ(trace_, "close\n");
     EXPECT_TRUE(IsWindow(window_));
-    EXPECT_EQ(CurrentProc(), TestWindowProc);
     MSG request;
     EXPECT_TRUE(PeekMessageA(&request, window_, 0x8064, 0x8064, PM_REMOVE));
+    // The frame may put the close off: until then the record keeps working,
+    // and the close asked for again goes straight on.
+    EXPECT_EQ(CurrentProc(), Window_SubclassProc);
+    trace_.clear();
+    SetWindowPos(window_, nullptr, 70, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(trace_, "move\n");
+    trace_.clear();
+    SendMessageA(window_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(trace_, "");
+    EXPECT_FALSE(IsWindow(window_));
     SetMainHwnd(nullptr);
+}
+
+TEST_F(WindowObject, RecordsGoWithTheirValuesOrWithTheirWindow)
+{
+    // Without handlers a record lives as long as a Window value refers to it.
+    EXPECT_EQ(RecordsOf(window_), 1);
+    Run("w = null;");
+    Collect();
+    EXPECT_EQ(RecordsOf(window_), 0);
+    EXPECT_EQ(CurrentProc(), TestWindowProc);
+
+    // A handler holds the record and its value until the window is destroyed.
+    Run("var v = new Window(" + Handle() + "); v.onMove = function() { trace('moved ' + this.handle); }; v = null;");
+    Collect();
+    EXPECT_EQ(RecordsOf(window_), 1);
+    trace_.clear();
+    SetWindowPos(window_, nullptr, 70, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(trace_, "moved " + Handle() + "\n");
+    Run("var kept = new Window(" + Handle() + ");");
+    DestroyWindow(window_);
+    Collect();
+    EXPECT_EQ(RecordsOf(window_), 1);  // a value still refers to it: it answers as a missing window
+    EXPECT_EQ(Run("trace(kept.caption);"), "Warning: using undefined property \"caption\"\nundefined\n");
+    Run("kept = null;");
+    Collect();
+    EXPECT_EQ(RecordsOf(window_), 0);
 }
 
 TEST_F(WindowObject, MessagesBecomeEvents)

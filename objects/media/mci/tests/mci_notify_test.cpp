@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "deferred_work.h"
 #include "objects/media/mci/mci_device_win32.h"
 #include "objects/media/test_support/class_script.h"
 #include "player/classes/class_registration.h"
@@ -154,6 +155,7 @@ TEST_F(MciPlaybackWindow, ACollectedObjectTakesItsWindowAndDeviceAlong)
     ASSERT_TRUE(FindWindowExA(parent, nullptr, kPlaybackClass, nullptr));
     script.run("m = null; 0");
     script.collect();
+    classlib::RunDeferredWork();  // what the finaliser left for after the collection
     EXPECT_FALSE(FindWindowExA(parent, nullptr, kPlaybackClass, nullptr));
     char answer[128] = "";
     // The device was closed, so the alias is free again.
