@@ -59,6 +59,29 @@ static void free_data(RegExpData* data)
     vm_free(data);
 }
 
+namespace {
+
+// One method call on an instance: the data outlives a release that a
+// conversion inside the call causes, and the call asks afterwards whether
+// the instance is still there.
+class RegExpCall {
+public:
+    explicit RegExpCall(RegExpData* data) : data_(data) { ++data_->calls; }
+    ~RegExpCall()
+    {
+        if (--data_->calls == 0 && data_->released) free_data(data_);
+    }
+    RegExpCall(const RegExpCall&) = delete;
+    RegExpCall& operator=(const RegExpCall&) = delete;
+    // The instance, or null when it was released meanwhile.
+    RegExpData* live() const { return data_->released ? nullptr : data_; }
+
+private:
+    RegExpData* data_;
+};
+
+}  // namespace
+
 static void trace_compile_error(ScriptVM* vm, int code)
 {
     std::u16string line;
@@ -179,14 +202,21 @@ static void regexp_search_value(ScriptVM* vm, RegExpStatics* statics, RegExpData
 }
 
 // exec and test: the argument's string form becomes the last input, or,
-// without one, the last input's string form is searched.
-static void exec_or_test(ScriptVM* vm, RegExpStatics* statics, RegExpData* data, ScriptValue* args, bool exec,
+// without one, the last input's string form is searched. The conversion
+// may run a script that releases the instance: it comes first, and a
+// released instance answers undefined.
+static void exec_or_test(ScriptVM* vm, RegExpStatics* statics, const RegExpCall& call, ScriptValue* args, bool exec,
                          ScriptValue* result)
 {
-    ScriptValue text;
+    ScriptValue text = value_undefined();
     TemporaryRoots roots(vm);
     roots.add(&text);
     value_to_string(vm, proc_arg_count(args) > 0 ? args[1] : statics->last_input->value, &text);
+    RegExpData* data = call.live();
+    if (!data) {
+        *result = value_undefined();
+        return;
+    }
     if (!data->compiled) {
         *result = exec ? value_null() : value_bool(false);
         return;
@@ -195,11 +225,12 @@ static void exec_or_test(ScriptVM* vm, RegExpStatics* statics, RegExpData* data,
 }
 
 // compile(pattern [, flags]): the three flags are rebuilt from the letters.
-static void regexp_compile_method(ScriptVM* vm, RegExpData* data, ScriptValue* args, ScriptValue* result)
+// Both conversions come before the instance is touched (as for exec).
+static void regexp_compile_method(ScriptVM* vm, const RegExpCall& call, ScriptValue* args, ScriptValue* result)
 {
     *result = value_bool(false);
     if (proc_arg_count(args) == 0) return;
-    ScriptValue pattern, letters = value_undefined();
+    ScriptValue pattern = value_undefined(), letters = value_undefined();
     TemporaryRoots roots(vm);
     roots.add(&pattern);
     roots.add(&letters);
@@ -208,6 +239,11 @@ static void regexp_compile_method(ScriptVM* vm, RegExpData* data, ScriptValue* a
     if (proc_arg_count(args) > 1) {
         value_to_string(vm, args[2], &letters);
         flags = regexp_flags_from_letters(text_units(letters), letters.u.s->length);
+    }
+    RegExpData* data = call.live();
+    if (!data) {
+        *result = value_undefined();
+        return;
     }
     char16_t* copy = copy_pattern(vm, text_units(pattern), pattern.u.s->length);
     vm_free(data->pattern);
@@ -242,8 +278,9 @@ static int RegExp_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uin
         *result = value_undefined();
         return 1;
     }
-    if (member == REGEXP_COMPILE) regexp_compile_method(vm, data, args, result);
-    else exec_or_test(vm, statics, data, args, member == REGEXP_EXEC, result);
+    RegExpCall call(data);
+    if (member == REGEXP_COMPILE) regexp_compile_method(vm, call, args, result);
+    else exec_or_test(vm, statics, call, args, member == REGEXP_EXEC, result);
     return 1;
 }
 
@@ -310,11 +347,20 @@ static void RegExp_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* ar
 static void RegExp_call(ScriptVM* vm, ClassDescriptor* cls, void* instance, ScriptValue* result, ScriptValue* args)
 {
     RegExpData* data = (RegExpData*)instance;
-    if (!data) RegExp_construct(vm, cls, args, result);
-    else exec_or_test(vm, statics_of(cls), data, args, true, result);
+    if (!data) {
+        RegExp_construct(vm, cls, args, result);
+        return;
+    }
+    RegExpCall call(data);
+    exec_or_test(vm, statics_of(cls), call, args, true, result);
 }
 
-static void RegExp_free(ClassDescriptor*, void* instance) { free_data((RegExpData*)instance); }
+static void RegExp_free(ClassDescriptor*, void* instance)
+{
+    RegExpData* data = (RegExpData*)instance;
+    if (data && data->calls) data->released = true;  // the last call frees it
+    else free_data(data);
+}
 
 static void RegExp_mark(ClassDescriptor* cls, void*)
 {
