@@ -82,7 +82,8 @@ private:
 
 }  // namespace
 
-static void trace_compile_error(ScriptVM* vm, int code)
+// The error line of a compile, or of a search that had to give up.
+static void trace_error_line(ScriptVM* vm, int code)
 {
     std::u16string line;
     with_native_memory(vm, [&] { line = regexp_error_line(code); });
@@ -100,7 +101,7 @@ static Regex* compile_pattern(ScriptVM* vm, const char16_t* pattern, size_t leng
     int code = REGEX_E_UNKNOWN;
     with_native_memory(vm, [&] { code = regex_compile(&compiled, pattern, length, flags); });
     if (code != REGEX_OK) {
-        trace_compile_error(vm, code);
+        trace_error_line(vm, code);
         return nullptr;
     }
     return compiled;
@@ -137,6 +138,14 @@ void regexp_new(ScriptVM* vm, const char16_t* pattern, uint32_t length, uint32_t
         free_data(data);
         throw;
     }
+}
+
+// A search that had to give up counts as no match and writes the error
+// line; no script error.
+static void trace_search_failure(ScriptVM* vm, const Regex* compiled)
+{
+    int code = regex_take_failure(compiled);
+    if (code != REGEX_OK) trace_error_line(vm, code);
 }
 
 int regexp_instance(ScriptVM* vm, const ScriptValue& value, RegExpData** data)
@@ -196,6 +205,7 @@ static void regexp_search_value(ScriptVM* vm, RegExpStatics* statics, RegExpData
     set_last_input(statics, text);
     bool found = regexp_exec(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                              &data->last_index, statics->table);
+    trace_search_failure(vm, data->compiled);
     if (!want_array) *result = value_bool(found);
     else if (!found) *result = value_null();
     else match_array(vm, statics, text, result);
@@ -408,6 +418,7 @@ void regexp_string_match(ScriptVM* vm, const ScriptValue& regexp, const ScriptVa
         regexp_match_all(data->compiled, text_units(text), text.u.s->length, &data->last_index, statics->table,
                          &matches);
     });
+    trace_search_failure(vm, data->compiled);
     array_new(result, vm, 0);
     ScriptValue array = *result;
     for (size_t i = 0; i < matches.size(); ++i) {
@@ -427,6 +438,7 @@ void regexp_string_search(ScriptVM* vm, const ScriptValue& regexp, const ScriptV
     set_last_input(statics, text);
     *result = value_int(regexp_search(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                                       &data->last_index, statics->table));
+    trace_search_failure(vm, data->compiled);
 }
 
 void regexp_string_replace(ScriptVM* vm, const ScriptValue& regexp, const ScriptValue& text,
@@ -444,6 +456,7 @@ void regexp_string_replace(ScriptVM* vm, const ScriptValue& regexp, const Script
         regexp_replace(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                        &data->last_index, text_units(replacement), replacement.u.s->length, statics->table, &out);
     });
+    trace_search_failure(vm, data->compiled);
     set_text(vm, result, out);
 }
 
@@ -454,6 +467,7 @@ void regexp_string_split(ScriptVM* vm, const ScriptValue& regexp, const ScriptVa
     std::vector<RegexMatch> pieces;
     if (data && data->compiled) {
         with_native_memory(vm, [&] { regexp_split(data->compiled, text_units(text), text.u.s->length, limit, &pieces); });
+        trace_search_failure(vm, data->compiled);
     } else if (limit > 0) {
         pieces.push_back(RegexMatch{0, (int32_t)text.u.s->length});
     }
