@@ -47,12 +47,19 @@ TEST_F(ModuleTest, HashLineNoiseAndDebugData) {
     EXPECT_EQ(module_load_memory(no_line_feed.data(), no_line_feed.size()), nullptr);
 }
 
-TEST_F(ModuleTest, FromFileAlike) {
-    std::vector<uint8_t> bytes = sample_image().build("#zelph");
+// A temporary file holding the bytes, positioned at its start (null when
+// none can be made).
+static FILE* file_holding(const std::vector<uint8_t>& bytes) {
     FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
+    if (!f) return nullptr;
     fwrite(bytes.data(), 1, bytes.size(), f);
     rewind(f);
+    return f;
+}
+
+TEST_F(ModuleTest, FromFileAlike) {
+    FILE* f = file_holding(sample_image().build("#zelph"));
+    ASSERT_NE(f, nullptr);
     CompiledScript* script = module_load_file(f);
     fclose(f);
     ASSERT_NE(script, nullptr);
@@ -64,10 +71,8 @@ TEST_F(ModuleTest, FromFileAlike) {
 // from memory alike; nothing is thrown at the caller.
 TEST_F(ModuleTest, ExhaustedMemoryIsAFailedLoad) {
     std::vector<uint8_t> bytes = sample_image().build("");
-    FILE* f = tmpfile();
+    FILE* f = file_holding(bytes);
     ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    rewind(f);
     int thrown = 0;
     auto load = [&](auto&& loader) -> CompiledScript* {
         FailingAllocations failing;
