@@ -93,8 +93,8 @@ int image_random_next(ImageRandom* random); // 0..32767
 
 // The assembly listing: "; -*- asm -*-", then one line per record; with
 // `with_source` the source lines (read again from the rewound source stream)
-// are shown as comments before their code.
-void assembler_write_listing(CompileContext* ctx, EngineStream* out, bool with_source);
+// are shown as comments before their code. False when a write failed.
+bool assembler_write_listing(CompileContext* ctx, EngineStream* out, bool with_source);
 // One record as listing text ("store_local 3", "jump L4", "L4:").
 void listing_instruction_text(const Instruction* instruction, std::string& out);
 void listing_literal_text(const LiteralText* text, std::string& out);

@@ -67,8 +67,14 @@ static void gen_var(CompileContext* ctx, const SyntaxNode* node) {
     for (const SyntaxNode* declaration = node->a; declaration; declaration = declaration->next) {
         int slot = 0;
         if (!node->flag) {
-            slot = scope_next_slot(ctx);
-            scope_declare(ctx, declaration->name, SCOPE_LOCAL, slot, declaration->line);
+            // A name this scope already holds as a local is the same
+            // variable: a second `var` keeps its slot.
+            if (ScopeEntry* declared = scope_own_local(ctx, declaration->name)) {
+                slot = declared->slot;
+            } else {
+                slot = scope_next_slot(ctx);
+                scope_declare(ctx, declaration->name, SCOPE_LOCAL, slot, declaration->line);
+            }
         }
         if (!declaration->a) continue;
         gen_expression(ctx, declaration->a);

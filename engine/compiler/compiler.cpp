@@ -11,12 +11,14 @@
 #include "engine/compiler/parser.h"
 #include "engine/compiler/scope.h"
 
+// A listing or image file that cannot be created or written in full ends
+// the compilation with an error, as a fault in the source does.
 static void write_listing(CompileContext* ctx, const char* listing_file) {
     bool with_source = (ctx->flags & COMPILE_REWIND_FOR_LISTING) && engine_stream_rewind(ctx->source);
     EngineStream* listing = engine_stream_open(listing_file, STREAM_WRITE_FILE);
-    if (!listing) return;
-    assembler_write_listing(ctx, listing, with_source);
-    engine_stream_close(listing);
+    bool written = listing && assembler_write_listing(ctx, listing, with_source);
+    if (engine_stream_close(listing) != 0) written = false;
+    if (!written) compile_error(ctx, ctx->line, "can't write the listing file %s", listing_file);
 }
 
 static uint32_t clock_seed() { return (uint32_t)time(nullptr); }
@@ -50,11 +52,15 @@ static void hand_over_diagnostics(CompilerHost* host, const TextBuffer& diagnost
     if (*host->long_diagnostics) memcpy(*host->long_diagnostics, text, length + 1);
 }
 
-static void write_output(EngineStream* image, const char* output_file) {
+// The image stays the caller's; it is closed here only when the file fails.
+static void write_output(CompileContext* ctx, EngineStream** image, const char* output_file) {
     EngineStream* out = engine_stream_open(output_file, STREAM_WRITE_FILE);
-    if (!out) return;
-    engine_stream_write(out, engine_stream_bytes(image), engine_stream_length(image));
-    engine_stream_close(out);
+    bool written = out && engine_stream_write(out, engine_stream_bytes(*image), engine_stream_length(*image));
+    if (engine_stream_close(out) != 0) written = false;
+    if (written) return;
+    engine_stream_close(*image);
+    *image = nullptr;
+    compile_error(ctx, ctx->line, "can't write the compiled file %s", output_file);
 }
 
 EngineStream* compile_script(CompilerHost* host, EngineStream* source, uint32_t flags, const char* listing_file,
@@ -70,6 +76,7 @@ EngineStream* compile_script(CompilerHost* host, EngineStream* source, uint32_t 
         parser_init(&ctx);
         scope_root_new(&ctx);
         image = translate(host, &ctx, listing_file);
+        if (output_file) write_output(&ctx, &image, output_file);
     } catch (CompileErrorRaised&) {
         image = nullptr;
     } catch (std::bad_alloc&) {
@@ -78,7 +85,6 @@ EngineStream* compile_script(CompilerHost* host, EngineStream* source, uint32_t 
     }
     hand_over_diagnostics(host, ctx.diagnostics);
     compile_context_free(&ctx);
-    if (image && output_file) write_output(image, output_file);
     engine_stream_close(source);
     return image;
 }

@@ -72,8 +72,8 @@ static std::vector<std::string> source_lines(EngineStream* source) {
     return lines;
 }
 
-void assembler_write_listing(CompileContext* ctx, EngineStream* out, bool with_source) {
-    engine_stream_print(out, "s", "; -*- asm -*-\r\n");
+bool assembler_write_listing(CompileContext* ctx, EngineStream* out, bool with_source) {
+    bool written = engine_stream_print(out, "s", "; -*- asm -*-\r\n") != 0;
     std::vector<std::string> lines;
     if (with_source) lines = source_lines(ctx->source);
     int shown = -1;
@@ -87,6 +87,7 @@ void assembler_write_listing(CompileContext* ctx, EngineStream* out, bool with_s
         if (i->opcode != OP_FUNCTION_START && i->opcode != OP_LABEL) text += "\t";
         listing_instruction_text(i, text);
         text += "\r\n";
-        engine_stream_write(out, text.data(), text.size());
+        if (!engine_stream_write(out, text.data(), text.size())) written = false;
     }
+    return written;
 }

@@ -51,6 +51,11 @@ void scope_declare(CompileContext* ctx, const char* name, int kind, int slot, in
     ctx->scope->chains[chain] = entry;
 }
 
+ScopeEntry* scope_own_local(CompileContext* ctx, const char* name) {
+    ScopeEntry* entry = find_in(ctx->scope, name);
+    return entry && entry->kind == SCOPE_LOCAL ? entry : nullptr;
+}
+
 ScopeEntry* scope_lookup(CompileContext* ctx, const char* name) {
     for (Scope* scope = ctx->scope; scope; scope = scope->parent) {
         ScopeEntry* entry = find_in(scope, name);

@@ -32,5 +32,8 @@ void scope_pop(CompileContext* ctx);
 // function's count of slots handed out.
 int scope_next_slot(CompileContext* ctx);
 void scope_declare(CompileContext* ctx, const char* name, int kind, int slot, int line);
+// The current scope's own local of that name (parents are not searched);
+// null when it has none.
+ScopeEntry* scope_own_local(CompileContext* ctx, const char* name);
 // Searches the current scope, then each parent; null when not found.
 ScopeEntry* scope_lookup(CompileContext* ctx, const char* name);

@@ -2,6 +2,7 @@
 // parseFloat, escape, unescape, isNaN, isFinite and trace: each function is
 // a class object whose only procedure is its call procedure.
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/corelib/class_support.h"
@@ -171,9 +172,9 @@ static void trace_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* resul
     for (int64_t k = 1; k <= proc_arg_count(args); ++k) {
         ScriptValue text;
         value_to_string(vm, args[k], &text);
-        char* ansi = string_to_ansi(vm, text);
-        with_native_memory(vm, [&] { line += ansi; });
-        vm_free(ansi);
+        // Owned, so an append that runs out of memory frees it on the way out.
+        std::unique_ptr<char, void (*)(void*)> ansi(string_to_ansi(vm, text), vm_free);
+        with_native_memory(vm, [&] { line += ansi.get(); });
     }
     vm_trace(vm, line.c_str());
 }

@@ -28,22 +28,24 @@ static int Object_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uin
 
 static bool is_absent(const ScriptValue& v) { return v.tag == TagUndefined || v.tag == TagNull; }
 
-static void new_empty_object(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* result)
+// A plain empty object has no slots at all, not even a prototype link:
+// its methods come from this class through the interpreter.
+static void new_empty_object(ScriptVM* vm, ScriptValue* result)
 {
-    *result = value_object(object_new_with_proto(vm, cls->prototype));
+    *result = value_object(object_new(vm));
 }
 
-static void Object_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result, ScriptValue* args)
+static void Object_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* result, ScriptValue* args)
 {
     int64_t n = proc_arg_count(args);
-    if (n == 0 || (n == 1 && is_absent(args[1]))) new_empty_object(vm, cls, result);
+    if (n == 0 || (n == 1 && is_absent(args[1]))) new_empty_object(vm, result);
     else value_to_object(vm, args[1], result);  // undefined or null among several raise
 }
 
-static void Object_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args, ScriptValue* result)
+static void Object_construct(ScriptVM* vm, ClassDescriptor*, ScriptValue* args, ScriptValue* result)
 {
     if (proc_arg_count(args) == 0 || is_absent(args[1])) {
-        new_empty_object(vm, cls, result);
+        new_empty_object(vm, result);
         return;
     }
     switch (args[1].tag) {

@@ -1,6 +1,7 @@
 // The regular-expression adapter (see regex_adapter.h) over Boost.Regex.
 #include "engine/corelib/regex_adapter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -111,7 +112,36 @@ private:
 
 typedef boost::basic_regex<wchar_t, RegexTraits> Expression;
 
+// How many states one search may visit: enough for a scan of a long text
+// (a few dozen states per unit), far too few for a search that backtracks
+// without bound. The library's own estimate grows with the square of the
+// expression's size and has no ceiling, so a search that runs away on a
+// few hundred units would go on for many seconds.
+constexpr double kSearchStatesBase = 1000000;
+constexpr double kSearchStatesPerUnit = 64;
+
 }  // namespace
+
+namespace boost {
+namespace BOOST_REGEX_DETAIL_NS {
+
+// The library's estimate (the greater of N * S * S and the capped N * N,
+// plus a constant, for N units of text and S states), bounded by the
+// budget above. A search past it fails as "too complex", as the library's
+// own limit does.
+template <>
+void perl_matcher<UnitIterator, std::allocator<sub_match<UnitIterator>>, RegexTraits>::estimate_max_state_count(
+    std::random_access_iterator_tag*)
+{
+    const double units = last == base ? 1.0 : (double)(last - base);
+    const double states = re.size() ? (double)re.size() : 1.0;
+    const double library = std::max(units * states * states + 100000.0,
+                                    std::min(units * units + 100000.0, (double)BOOST_REGEX_MAX_STATE_COUNT));
+    max_state_count = (std::ptrdiff_t)std::min(library, kSearchStatesBase + kSearchStatesPerUnit * units);
+}
+
+}  // namespace BOOST_REGEX_DETAIL_NS
+}  // namespace boost
 
 // Membership of single units in one bracket set of an expression, asked of
 // the library once per unit value and kept: bit 2u of `known` and `member`.
@@ -136,6 +166,8 @@ struct Regex {
     // re_is_set_member below). A Regex is used by one thread at a time,
     // like its script context.
     mutable std::vector<std::unique_ptr<UnitSetTable>> set_tables;
+    // The code of the last search that had to give up, until taken.
+    mutable int failure = REGEX_OK;
 };
 
 // The expression being matched on this thread, for the set tables.
@@ -312,7 +344,7 @@ int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_
                 }
             }
         } catch (...) {
-            return REGEX_E_UNKNOWN;
+            return regex->failure = REGEX_E_UNKNOWN;
         }
         return REGEX_NOMATCH;
     }
@@ -324,8 +356,10 @@ int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_
     try {
         MatchingScope scope(regex);
         if (!boost::regex_search(first, last, found, regex->expression, flags, base)) return REGEX_NOMATCH;
+    } catch (const boost::regex_error& error) {
+        return regex->failure = error.code();
     } catch (...) {
-        return REGEX_E_UNKNOWN;
+        return regex->failure = REGEX_E_UNKNOWN;
     }
     int groups = (int)std::min<size_t>(found.size(), (size_t)count);
     for (int i = 0; i < groups; ++i) {
@@ -336,6 +370,13 @@ int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_
     }
     clear_matches(matches, groups, count);
     return REGEX_OK;
+}
+
+int regex_take_failure(const Regex* regex)
+{
+    int code = regex->failure;
+    regex->failure = REGEX_OK;
+    return code;
 }
 
 size_t regex_group_count(const Regex* regex)

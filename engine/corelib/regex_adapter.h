@@ -48,10 +48,15 @@ int regex_compile(Regex** out, const char16_t* pattern, size_t length, int flags
 // before `start` are context, so ^ matches only at position 0 (or after a
 // line break with REGEX_NEWLINE) and \b sees the unit before `start`.
 // Fills matches[0..count) with absolute positions, -1 for groups that did
-// not take part or do not exist. Returns REGEX_OK, REGEX_NOMATCH, or
-// REGEX_E_UNKNOWN when matching had to give up (too complex).
+// not take part or do not exist. Returns REGEX_OK, REGEX_NOMATCH, or an
+// error code when matching had to give up: too complex (a search visits a
+// bounded number of states, so one that would backtrack without end stops
+// at once), out of memory, REGEX_E_UNKNOWN for anything else.
 int regex_execute(const Regex* regex, const char16_t* text, size_t length, size_t start,
                   RegexMatch* matches, int count);
+// The error code of the last search that gave up since the last call, or
+// REGEX_OK; the record is cleared.
+int regex_take_failure(const Regex* regex);
 // The number of groups in the expression (not counting group 0).
 size_t regex_group_count(const Regex* regex);
 // The library's error text for a result code.

@@ -59,7 +59,31 @@ static void free_data(RegExpData* data)
     vm_free(data);
 }
 
-static void trace_compile_error(ScriptVM* vm, int code)
+namespace {
+
+// One method call on an instance: the data outlives a release that a
+// conversion inside the call causes, and the call asks afterwards whether
+// the instance is still there.
+class RegExpCall {
+public:
+    explicit RegExpCall(RegExpData* data) : data_(data) { ++data_->calls; }
+    ~RegExpCall()
+    {
+        if (--data_->calls == 0 && data_->released) free_data(data_);
+    }
+    RegExpCall(const RegExpCall&) = delete;
+    RegExpCall& operator=(const RegExpCall&) = delete;
+    // The instance, or null when it was released meanwhile.
+    RegExpData* live() const { return data_->released ? nullptr : data_; }
+
+private:
+    RegExpData* data_;
+};
+
+}  // namespace
+
+// The error line of a compile, or of a search that had to give up.
+static void trace_error_line(ScriptVM* vm, int code)
 {
     std::u16string line;
     with_native_memory(vm, [&] { line = regexp_error_line(code); });
@@ -77,7 +101,7 @@ static Regex* compile_pattern(ScriptVM* vm, const char16_t* pattern, size_t leng
     int code = REGEX_E_UNKNOWN;
     with_native_memory(vm, [&] { code = regex_compile(&compiled, pattern, length, flags); });
     if (code != REGEX_OK) {
-        trace_compile_error(vm, code);
+        trace_error_line(vm, code);
         return nullptr;
     }
     return compiled;
@@ -114,6 +138,14 @@ void regexp_new(ScriptVM* vm, const char16_t* pattern, uint32_t length, uint32_t
         free_data(data);
         throw;
     }
+}
+
+// A search that had to give up counts as no match and writes the error
+// line; no script error.
+static void trace_search_failure(ScriptVM* vm, const Regex* compiled)
+{
+    int code = regex_take_failure(compiled);
+    if (code != REGEX_OK) trace_error_line(vm, code);
 }
 
 int regexp_instance(ScriptVM* vm, const ScriptValue& value, RegExpData** data)
@@ -173,20 +205,28 @@ static void regexp_search_value(ScriptVM* vm, RegExpStatics* statics, RegExpData
     set_last_input(statics, text);
     bool found = regexp_exec(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                              &data->last_index, statics->table);
+    trace_search_failure(vm, data->compiled);
     if (!want_array) *result = value_bool(found);
     else if (!found) *result = value_null();
     else match_array(vm, statics, text, result);
 }
 
 // exec and test: the argument's string form becomes the last input, or,
-// without one, the last input's string form is searched.
-static void exec_or_test(ScriptVM* vm, RegExpStatics* statics, RegExpData* data, ScriptValue* args, bool exec,
+// without one, the last input's string form is searched. The conversion
+// may run a script that releases the instance: it comes first, and a
+// released instance answers undefined.
+static void exec_or_test(ScriptVM* vm, RegExpStatics* statics, const RegExpCall& call, ScriptValue* args, bool exec,
                          ScriptValue* result)
 {
-    ScriptValue text;
+    ScriptValue text = value_undefined();
     TemporaryRoots roots(vm);
     roots.add(&text);
     value_to_string(vm, proc_arg_count(args) > 0 ? args[1] : statics->last_input->value, &text);
+    RegExpData* data = call.live();
+    if (!data) {
+        *result = value_undefined();
+        return;
+    }
     if (!data->compiled) {
         *result = exec ? value_null() : value_bool(false);
         return;
@@ -195,11 +235,12 @@ static void exec_or_test(ScriptVM* vm, RegExpStatics* statics, RegExpData* data,
 }
 
 // compile(pattern [, flags]): the three flags are rebuilt from the letters.
-static void regexp_compile_method(ScriptVM* vm, RegExpData* data, ScriptValue* args, ScriptValue* result)
+// Both conversions come before the instance is touched (as for exec).
+static void regexp_compile_method(ScriptVM* vm, const RegExpCall& call, ScriptValue* args, ScriptValue* result)
 {
     *result = value_bool(false);
     if (proc_arg_count(args) == 0) return;
-    ScriptValue pattern, letters = value_undefined();
+    ScriptValue pattern = value_undefined(), letters = value_undefined();
     TemporaryRoots roots(vm);
     roots.add(&pattern);
     roots.add(&letters);
@@ -208,6 +249,11 @@ static void regexp_compile_method(ScriptVM* vm, RegExpData* data, ScriptValue* a
     if (proc_arg_count(args) > 1) {
         value_to_string(vm, args[2], &letters);
         flags = regexp_flags_from_letters(text_units(letters), letters.u.s->length);
+    }
+    RegExpData* data = call.live();
+    if (!data) {
+        *result = value_undefined();
+        return;
     }
     char16_t* copy = copy_pattern(vm, text_units(pattern), pattern.u.s->length);
     vm_free(data->pattern);
@@ -242,8 +288,9 @@ static int RegExp_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uin
         *result = value_undefined();
         return 1;
     }
-    if (member == REGEXP_COMPILE) regexp_compile_method(vm, data, args, result);
-    else exec_or_test(vm, statics, data, args, member == REGEXP_EXEC, result);
+    RegExpCall call(data);
+    if (member == REGEXP_COMPILE) regexp_compile_method(vm, call, args, result);
+    else exec_or_test(vm, statics, call, args, member == REGEXP_EXEC, result);
     return 1;
 }
 
@@ -310,11 +357,20 @@ static void RegExp_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* ar
 static void RegExp_call(ScriptVM* vm, ClassDescriptor* cls, void* instance, ScriptValue* result, ScriptValue* args)
 {
     RegExpData* data = (RegExpData*)instance;
-    if (!data) RegExp_construct(vm, cls, args, result);
-    else exec_or_test(vm, statics_of(cls), data, args, true, result);
+    if (!data) {
+        RegExp_construct(vm, cls, args, result);
+        return;
+    }
+    RegExpCall call(data);
+    exec_or_test(vm, statics_of(cls), call, args, true, result);
 }
 
-static void RegExp_free(ClassDescriptor*, void* instance) { free_data((RegExpData*)instance); }
+static void RegExp_free(ClassDescriptor*, void* instance)
+{
+    RegExpData* data = (RegExpData*)instance;
+    if (data && data->calls) data->released = true;  // the last call frees it
+    else free_data(data);
+}
 
 static void RegExp_mark(ClassDescriptor* cls, void*)
 {
@@ -362,6 +418,7 @@ void regexp_string_match(ScriptVM* vm, const ScriptValue& regexp, const ScriptVa
         regexp_match_all(data->compiled, text_units(text), text.u.s->length, &data->last_index, statics->table,
                          &matches);
     });
+    trace_search_failure(vm, data->compiled);
     array_new(result, vm, 0);
     ScriptValue array = *result;
     for (size_t i = 0; i < matches.size(); ++i) {
@@ -381,6 +438,7 @@ void regexp_string_search(ScriptVM* vm, const ScriptValue& regexp, const ScriptV
     set_last_input(statics, text);
     *result = value_int(regexp_search(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                                       &data->last_index, statics->table));
+    trace_search_failure(vm, data->compiled);
 }
 
 void regexp_string_replace(ScriptVM* vm, const ScriptValue& regexp, const ScriptValue& text,
@@ -398,6 +456,7 @@ void regexp_string_replace(ScriptVM* vm, const ScriptValue& regexp, const Script
         regexp_replace(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                        &data->last_index, text_units(replacement), replacement.u.s->length, statics->table, &out);
     });
+    trace_search_failure(vm, data->compiled);
     set_text(vm, result, out);
 }
 
@@ -408,6 +467,7 @@ void regexp_string_split(ScriptVM* vm, const ScriptValue& regexp, const ScriptVa
     std::vector<RegexMatch> pieces;
     if (data && data->compiled) {
         with_native_memory(vm, [&] { regexp_split(data->compiled, text_units(text), text.u.s->length, limit, &pieces); });
+        trace_search_failure(vm, data->compiled);
     } else if (limit > 0) {
         pieces.push_back(RegexMatch{0, (int32_t)text.u.s->length});
     }

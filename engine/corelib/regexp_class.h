@@ -13,6 +13,11 @@ struct RegExpData {
     uint32_t flags;     // RegexpFlag bits
     Regex* compiled;
     uint32_t last_index;
+    // Method calls in progress. A release (`delete`) during one, from a
+    // script that an argument conversion ran, only marks the data; the
+    // last call to end frees it.
+    uint32_t calls;
+    bool released;
 };
 
 // Makes a RegExp instance of the pattern (an empty pattern means "^");

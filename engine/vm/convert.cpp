@@ -183,15 +183,17 @@ void value_to_primitive(ScriptVM* vm, const ScriptValue& value, ScriptValue* out
     }
     case TagArray: case TagFunction: value_to_string(vm, value, out); return;
     case TagHostObject: {
-        ClassDescriptor* cls = value.u.h->descriptor;
-        void* instance = value.u.h->instance;
+        // The instance is read for each question: the first one may run a
+        // script that releases it.
+        HostObject* h = value.u.h;
+        ClassDescriptor* cls = h->descriptor;
         if (!cls || !cls->method) cannot_convert(vm);
         if (hint == kHintString) {
-            if (ask_method(vm, cls, instance, vm->atom_to_string, out)) return;
-            if (ask_method(vm, cls, instance, vm->atom_value_of, out)) return;
+            if (ask_method(vm, cls, h->instance, vm->atom_to_string, out)) return;
+            if (ask_method(vm, cls, h->instance, vm->atom_value_of, out)) return;
             cannot_convert(vm);
         }
-        if (ask_method(vm, cls, instance, vm->atom_value_of, out)) return;
+        if (ask_method(vm, cls, h->instance, vm->atom_value_of, out)) return;
         value_to_string(vm, value, out);
         return;
     }

@@ -65,9 +65,11 @@ static int memory_print(EngineStream* s, const void* bytes, size_t n) {
     return 1;
 }
 
+// A written file whose last bytes could not be written failed as much as
+// one that could not be closed.
 static int file_close(EngineStream* s) {
-    if (s->kind == STREAM_WRITE_FILE) s->procs->flush(s);
-    int failed = !s->file || fclose(s->file) != 0;
+    bool flushed = !s->file || s->kind != STREAM_WRITE_FILE || s->procs->flush(s);
+    int failed = !s->file || fclose(s->file) != 0 || !flushed;
     s->file = nullptr;
     return failed;
 }

@@ -73,7 +73,8 @@ EngineStream* engine_stream_open(const char* name_or_text, int kind, char* messa
 // (the bytes need not be NUL-terminated).
 EngineStream* engine_stream_open_text(const char* text, size_t length);
 
-// Closes and frees the stream. Answers 1 when a file could not be closed.
+// Closes and frees the stream. Answers 1 when a file could not be closed
+// or a written file's buffered bytes could not be written.
 int engine_stream_close(EngineStream* stream);
 // Reading kinds: back to the first byte, push-back emptied; answers 1.
 int engine_stream_rewind(EngineStream* stream);

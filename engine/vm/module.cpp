@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -291,7 +292,13 @@ static CompiledScript* load_after_hash_line(const uint8_t* data, size_t length) 
         }
         memcpy(copy, data + offset, (size_t)size);
         copy[size] = 0;
-        sections.push_back(ImageSectionData{(uint8_t)type, (uint32_t)size, copy});
+        try {
+            sections.push_back(ImageSectionData{(uint8_t)type, (uint32_t)size, copy});
+        } catch (const std::bad_alloc&) {
+            free(copy);
+            free_sections(sections);
+            return nullptr;
+        }
     }
     CompiledScript* script = (CompiledScript*)calloc(1, sizeof(CompiledScript));
     ImageSectionData* array = (ImageSectionData*)calloc(sections.size() + 1, sizeof(ImageSectionData));
@@ -320,13 +327,19 @@ CompiledScript* module_load_memory(const void* bytes, size_t length) {
     return load_after_hash_line(data, length);
 }
 
+// Exhausted memory while reading is a failed load, as the loader's other
+// failures are: nothing escapes to the caller.
 CompiledScript* module_load_file(FILE* file) {
     std::vector<uint8_t> data;
     uint8_t buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (data.size() + n > kHeapMaxRequest) return nullptr;
-        data.insert(data.end(), buffer, buffer + n);
+    try {
+        while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+            if (data.size() + n > kHeapMaxRequest) return nullptr;
+            data.insert(data.end(), buffer, buffer + n);
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
     if (ferror(file)) return nullptr;
     return module_load_memory(data.data(), data.size());

@@ -106,25 +106,27 @@ static int64_t find_slot_number(ScriptObject* o, uint32_t atom) {
 
 // ---- the name index -----------------------------------------------------------
 
-static void name_index_enter(ScriptVM* vm, ObjectIndexes* x, const char* name, uint32_t slot) {
+// Every entry on a chain has its name: both blocks are allocated before the
+// entry is linked, so running out of memory leaves the index as it was.
+static void name_index_enter(ScriptVM* vm, NameIndexEntry** heads, uint32_t* counts, const char* name,
+                             uint32_t slot) {
     uint32_t length = (uint32_t)strlen(name);
     uint32_t chain = string_hash(name, length) & (kObjectNameChains - 1);
-    for (NameIndexEntry* e = x->name_index[chain]; e; e = e->next) {
+    for (NameIndexEntry* e = heads[chain]; e; e = e->next) {
         if (e->length == length && memcmp(e->name, name, length) == 0) {
             e->slot = slot;
             return;
         }
     }
+    char* copy = (char*)heap_alloc(vm, (size_t)length + 1);
+    memcpy(copy, name, (size_t)length + 1);
     NameIndexEntry* e = (NameIndexEntry*)heap_alloc(vm, sizeof(NameIndexEntry));
-    e->name = nullptr;
-    e->next = x->name_index[chain];
+    e->name = copy;
+    e->next = heads[chain];
     e->length = length;
     e->slot = slot;
-    x->name_index[chain] = e;
-    x->index_counts[chain]++;
-    char* copy = (char*)heap_alloc(vm, length + 1);
-    memcpy(copy, name, length + 1);
-    e->name = copy;
+    heads[chain] = e;
+    counts[chain]++;
 }
 
 static void name_index_remove(ObjectIndexes* x, const char* name) {
@@ -140,16 +142,20 @@ static void name_index_remove(ObjectIndexes* x, const char* name) {
     }
 }
 
+// The index is attached only when it holds every named slot; a build that
+// runs out of memory leaves none (the allocator never collects, so the
+// blocks made so far need no roots meanwhile).
 static ObjectIndexes* name_index_build(ScriptVM* vm, ScriptObject* o) {
     ObjectIndexes* x = indexes_of(vm, o);
     if (x->name_index) return x;
     NameIndexEntry** heads = (NameIndexEntry**)heap_alloc_cleared(vm, kObjectNameChains * sizeof(NameIndexEntry*));
-    x->name_index = heads;
-    x->index_counts = (uint32_t*)heap_alloc_cleared(vm, kObjectNameChains * sizeof(uint32_t));
+    uint32_t* counts = (uint32_t*)heap_alloc_cleared(vm, kObjectNameChains * sizeof(uint32_t));
     for (uint32_t s = 0; s < o->slot_count; s++) {
         uint32_t atom = object_slot_atoms(o)[s];
-        if (atom < kSlotUnnamed) name_index_enter(vm, x, atom_name(vm, atom), s);
+        if (atom < kSlotUnnamed) name_index_enter(vm, heads, counts, atom_name(vm, atom), s);
     }
+    x->name_index = heads;
+    x->index_counts = counts;
     return x;
 }
 
@@ -221,25 +227,28 @@ static int64_t pop_freed(ScriptObject* o) {
     return -1;
 }
 
-// A new named slot: the last freed one, else a new one at the end.
+// A new named slot: the last freed one, else a new one at the end. Every
+// allocation (slot room, index room, the name's entry) comes before the
+// slot is filled, so running out of memory leaves no slot that an index
+// misses.
 static uint32_t new_named_slot(ScriptVM* vm, ScriptObject* o, uint32_t atom, const ScriptValue& value) {
+    ScriptValue copy = value;  // value may live in the slots this call moves
     int64_t reused = pop_freed(o);
-    uint32_t s;
-    if (reused >= 0) {
-        s = (uint32_t)reused;
-        set_slot(o, s, atom, value);
-    } else {
-        s = append_slot(vm, o, atom, value);
-    }
+    if (reused < 0) ensure_slot_capacity(vm, o, (uint64_t)o->slot_count + 1);
+    uint32_t s = reused >= 0 ? (uint32_t)reused : o->slot_count;
+    uint32_t count_after = reused >= 0 ? o->slot_count : o->slot_count + 1;
     ObjectIndexes* x = o->indexes;
     if (x && x->atom_index) {
-        if ((o->slot_count + 1) * 2 > x->atom_index_capacity) atom_index_rebuild(vm, o, x->atom_index_capacity * 2);
-        else atom_index_insert(x, atom, s);
-    } else if (o->slot_count >= kObjectAtomIndexMin) {
+        if ((count_after + 1) * 2 > x->atom_index_capacity) atom_index_rebuild(vm, o, x->atom_index_capacity * 2);
+    } else if (count_after >= kObjectAtomIndexMin) {
         atom_index_rebuild(vm, o, 32);
     }
     QV_ASSERT(!o->indexes || !o->indexes->atom_index || atom_index_sound(o->indexes));
-    if (o->indexes && o->indexes->name_index) name_index_enter(vm, o->indexes, atom_name(vm, atom), s);
+    x = o->indexes;
+    if (x && x->name_index) name_index_enter(vm, x->name_index, x->index_counts, atom_name(vm, atom), s);
+    if (reused < 0) o->slot_count++;
+    set_slot(o, s, atom, copy);
+    if (x && x->atom_index) atom_index_insert(x, atom, s);
     return s;
 }
 

@@ -32,9 +32,11 @@ uint32_t interp_compile_flags(const ScriptInterp* interp) {
 }
 
 // eval(text): compiles and runs the text; any other value comes back as it is.
+// A released eval or evals (`delete` on a variable holding it) has no
+// interpreter left: its calls do nothing and answer undefined.
 static void eval_call(ScriptVM* vm, ClassDescriptor*, void* instance, ScriptValue* result, ScriptValue* args) {
     ScriptInterp* interp = (ScriptInterp*)instance;
-    if (proc_arg_count(args) < 1) {
+    if (!interp || proc_arg_count(args) < 1) {
         *result = value_undefined();
         return;
     }
@@ -53,7 +55,7 @@ static void eval_call(ScriptVM* vm, ClassDescriptor*, void* instance, ScriptValu
 static void evals_call(ScriptVM* vm, ClassDescriptor*, void* instance, ScriptValue* result, ScriptValue* args) {
     ScriptInterp* interp = (ScriptInterp*)instance;
     *result = value_undefined();
-    if (proc_arg_count(args) < 1 || args[1].tag != TagString) return;
+    if (!interp || proc_arg_count(args) < 1 || args[1].tag != TagString) return;
     char* path = string_to_ansi(vm, args[1]);
     int ok = interp_run_source_file(interp, path);
     vm_free(path);

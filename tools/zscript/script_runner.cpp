@@ -52,21 +52,24 @@ void session_close(ScriptSession* session)
     session->interp = nullptr;
 }
 
-// The text a failed call left: the long copy of the diagnostics when they
-// did not fit the message buffer, else the buffer.
-static std::string failure_text(const ScriptVM* vm)
-{
-    const char* text = vm->long_message ? vm->long_message : vm->message;
-    std::string out(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 // Compile diagnostics always hold an "error: line N: ..." entry; anything
 // else a failed run leaves is a runtime error or an uncaught throw.
 static bool is_compile_failure(const std::string& text)
 {
     return text.rfind("error: line ", 0) == 0 || text.find("\nerror: line ") != std::string::npos;
+}
+
+// The text a failed call left. A compile empties the message buffer first
+// and leaves diagnostics too long for it in the long copy, which stays
+// until the next compile, also when it held warnings only and a run then
+// failed. So the buffer speaks when it holds anything (a runtime error, an
+// uncaught throw, short diagnostics); the copy only for a failed compile.
+static std::string failure_text(const ScriptVM* vm)
+{
+    std::string out(vm->message);
+    if (out.empty() && vm->long_message && is_compile_failure(vm->long_message)) out = vm->long_message;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
 }
 
 RunStatus session_run_file(ScriptSession* session, const char* path, std::string* diagnostics)

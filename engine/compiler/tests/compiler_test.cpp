@@ -134,6 +134,25 @@ TEST(Compiler, FilesListingOutputAndDebugLines) {
     remove(output.c_str());
 }
 
+// A listing or compiled file that cannot be written ends the compile with
+// an error: no image, and the diagnostics name the file.
+TEST(Compiler, UnwritableListingOrOutputFailsTheCompile) {
+    const std::string missing = ::testing::TempDir() + "no_such_folder/file";
+    const struct {
+        const char* listing;
+        const char* output;
+        std::string diagnostics;
+    } cases[] = {
+        {missing.c_str(), nullptr, "error: line 1: can't write the listing file " + missing + "\r\n"},
+        {nullptr, missing.c_str(), "error: line 1: can't write the compiled file " + missing + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        Host h;
+        EXPECT_EQ(compile_source_text(&h.host, "x = 1;\ny = 2;\n", 0, c.listing, c.output), nullptr);
+        EXPECT_EQ(h.message, c.diagnostics);
+    }
+}
+
 TEST(Compiler, SameSeedSameBytes) {
     Host a, b;
     const char* source = "function f(x) { return x * 2; } var s = 0; for (var i = 0; i < 3; i++) s += f(i); s;";

@@ -84,6 +84,17 @@ TEST(EngineStream, LargeFileWriteFlushesBufferedBytesFirst) {
     remove(path.c_str());
 }
 
+// The bytes still buffered at the close are part of the file: when they
+// cannot be written the close fails, even though the file itself closes.
+TEST(EngineStream, CloseFailsWhenTheLastBytesCannotBeWritten) {
+    EngineStream* s = engine_stream_open("/dev/full", STREAM_WRITE_FILE);
+    if (!s) GTEST_SKIP() << "no /dev/full here";
+    setvbuf(s->file, nullptr, _IONBF, 0);  // the system refuses each write at once
+    std::string bytes(100, 'a');
+    EXPECT_EQ(engine_stream_write(s, bytes.data(), bytes.size()), 1) << "buffered";
+    EXPECT_EQ(engine_stream_close(s), 1);
+}
+
 TEST(EngineStream, ReadingAFileLongerThanTheBuffer) {
     std::string path = temp_path("stream_long.bin");
     FILE* f = fopen(path.c_str(), "wb");

@@ -1,5 +1,5 @@
-// The Math, Date and URI bindings, driven through the engine's host calls
-// with a pinned clock and time zone.
+// The Math, Date and URI bindings and trace, driven through the engine's
+// host calls with a pinned clock and time zone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "engine/vm/calls.h"
 #include "engine/vm/class.h"
 #include "engine/vm/string.h"
+#include "engine/vm/tests/failing_allocations.h"
 
 namespace {
 
@@ -195,3 +196,18 @@ TEST_F(Bindings, UriGlobals)
 }
 
 }  // namespace
+
+// A trace line that cannot grow fails the call as "Out of memory" and frees
+// the text it had converted (the sanitizer build sees a leak otherwise).
+TEST_F(Bindings, TraceOutOfMemoryFreesItsText)
+{
+    ScriptValue args[2] = {value_int(1), text(u"a text too long to be kept inside the line itself")};
+    int answer;
+    {
+        FailingAllocations failing;
+        answer = vm_call_global(vm, "trace", nullptr, 2, args);
+    }
+    EXPECT_EQ(0, answer);
+    EXPECT_STREQ("Runtime error: Out of memory", vm->message);
+    EXPECT_TRUE(trace.empty());
+}

@@ -6,6 +6,7 @@
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/gc.h"
+#include "engine/vm/interp_ops.h"
 #include "engine/vm/object.h"
 #include "engine/vm/property.h"
 #include "engine/vm/tests/vm_fixture.h"
@@ -188,4 +189,37 @@ TEST_F(ClassTest, MarkProcedureKeepsNativelyHeldValues) {
     for (int i = 0; i < 200; i++) object_new(vm);
     ScriptValue out;
     EXPECT_EQ(object_get_property(vm, held, atom_intern(vm, "v"), &out), 1);
+}
+
+// ToPrimitive asks a host object's toString and then its valueOf. When the
+// first releases the instance (as `delete` on its variable does), the second
+// is asked without an instance, never with the freed one.
+static ScriptValue* g_releasing_cell;
+static std::vector<void*> g_value_of_instances;
+static int releasing_method(ScriptVM* vm, ClassDescriptor*, void* instance, uint32_t atom, ScriptValue* result,
+                            ScriptValue*) {
+    if (atom == vm->atom_to_string) {
+        interp_release(vm, g_releasing_cell);
+        return 0;
+    }
+    if (atom != vm->atom_value_of) return 0;
+    g_value_of_instances.push_back(instance);
+    *result = value_int(5);
+    return 1;
+}
+
+TEST_F(ClassTest, ConversionAsksAgainAfterAReleasingToString) {
+    ClassDescriptor* cls = class_define(vm);
+    cls->method = releasing_method;
+    cls->destroy = HostObject_FreeData;
+    ScriptValue object;
+    class_bind(vm, &object, cls, vm_malloc(vm, sizeof(int)));
+    vm_global(vm, "held") = object;
+    g_releasing_cell = &vm_global(vm, "held");
+    g_value_of_instances.clear();
+    ScriptValue out = value_undefined();
+    EXPECT_EQ(protect([&] { value_to_primitive(vm, object, &out, kHintString); }), 1) << vm->message;
+    EXPECT_EQ(g_value_of_instances, std::vector<void*>{nullptr});
+    EXPECT_EQ(out.u.i, 5);
+    EXPECT_EQ(vm_global(vm, "held").tag, TagUndefined);
 }

@@ -360,7 +360,7 @@ TEST_F(InterpTest, ElementReadMatrix) {
         {"null", [](CodeBuilder& c) { c.op(OP_PUSH_NULL); }},
     };
     // Containers: [5, 6] with a property k = 7; the string "xy"; an object
-    // with __proto__, k = 8 and second = 9 in its slots; the number 3.
+    // with k = 8 and second = 9 in its slots; the number 3.
     CodeBuilder main;
     main.op(OP_PUSH_INT, 6).op(OP_PUSH_INT, 5).op(OP_PUSH_2).op(OP_LOAD_GLOBAL, (int32_t)image.identifier("Array"));
     main.op(OP_CONSTRUCT).op(OP_POP).op(OP_POP_UNDER, 3).op(OP_STORE_GLOBAL, (int32_t)image.identifier("a"));
@@ -394,7 +394,7 @@ TEST_F(InterpTest, ElementReadMatrix) {
         // int    double  string       atom   null
         {"6", "6", "undefined", "undefined", "undefined"},          // array (atoms and strings: not indexes)
         {"121", "undefined", "undefined", "undefined", "undefined"},  // string: code unit 'y'
-        {"8", "undefined", "8", "8", "undefined"},  // object: slot 1 (after __proto__), name index, atom
+        {"9", "undefined", "8", "8", "undefined"},  // object: slot 1, name index, atom
         {"undefined", "undefined", "undefined", "undefined", "undefined"},
     };
     for (int c = 0; c < 4; c++) {

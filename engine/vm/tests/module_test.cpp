@@ -2,6 +2,7 @@
 
 #include "engine/vm/debug_info.h"
 #include "engine/vm/decode.h"
+#include "engine/vm/tests/failing_allocations.h"
 #include "engine/vm/tests/script_fixture.h"
 
 using ModuleTest = ScriptTest;
@@ -46,17 +47,48 @@ TEST_F(ModuleTest, HashLineNoiseAndDebugData) {
     EXPECT_EQ(module_load_memory(no_line_feed.data(), no_line_feed.size()), nullptr);
 }
 
-TEST_F(ModuleTest, FromFileAlike) {
-    std::vector<uint8_t> bytes = sample_image().build("#zelph");
+// A temporary file holding the bytes, positioned at its start (null when
+// none can be made).
+static FILE* file_holding(const std::vector<uint8_t>& bytes) {
     FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
+    if (!f) return nullptr;
     fwrite(bytes.data(), 1, bytes.size(), f);
     rewind(f);
+    return f;
+}
+
+TEST_F(ModuleTest, FromFileAlike) {
+    FILE* f = file_holding(sample_image().build("#zelph"));
+    ASSERT_NE(f, nullptr);
     CompiledScript* script = module_load_file(f);
     fclose(f);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(module_run(vm, script), 1);
     module_free(script);
+}
+
+// Running out of memory while loading is a failed load, from a file and
+// from memory alike; nothing is thrown at the caller.
+TEST_F(ModuleTest, ExhaustedMemoryIsAFailedLoad) {
+    std::vector<uint8_t> bytes = sample_image().build("");
+    FILE* f = file_holding(bytes);
+    ASSERT_NE(f, nullptr);
+    int thrown = 0;
+    auto load = [&](auto&& loader) -> CompiledScript* {
+        FailingAllocations failing;
+        try {
+            return loader();
+        } catch (...) {
+            ++thrown;
+            return nullptr;
+        }
+    };
+    CompiledScript* from_file = load([&] { return module_load_file(f); });
+    CompiledScript* from_memory = load([&] { return module_load_memory(bytes.data(), bytes.size()); });
+    fclose(f);
+    EXPECT_EQ(thrown, 0);
+    EXPECT_EQ(from_file, nullptr);
+    EXPECT_EQ(from_memory, nullptr);
 }
 
 TEST_F(ModuleTest, EmptyDebugSectionRunsWithoutLineTables) {

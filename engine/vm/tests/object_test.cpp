@@ -189,3 +189,37 @@ TEST_F(ObjectTest, PropertiesOfPrimitiveValues) {
     EXPECT_EQ(out.u.o, own);
     EXPECT_EQ(vm_get_property(vm, value_int(1), vm->atom_proto, &out, vm->sp, nullptr), 0);
 }
+
+// A name longer than the heap's largest block cannot be entered in a name
+// index. A store that needs the entry fails as "Out of memory" and leaves
+// the object as it was; a build of the index that meets the name attaches
+// nothing. Every name an index holds stays readable.
+TEST_F(ObjectTest, NameIndexFailuresLeaveNoEntryWithoutItsName) {
+    if (sizeof(void*) < 8) GTEST_SKIP() << "needs a name of 256 MB";
+    std::string long_name(kHeapMaxRequest, 'n');
+    uint32_t huge = atom_intern_n(vm, long_name.c_str(), long_name.size());
+    uint32_t a = atom_intern(vm, "a");
+
+    ScriptObject* indexed = object_new(vm);
+    object_put_property(vm, indexed, a, value_int(1));
+    vm_free(object_property_names(vm, indexed));  // builds the index
+    EXPECT_EQ(protect([&] { object_put_property(vm, indexed, huge, value_int(2)); }), 0);
+    EXPECT_STREQ(vm->message, "Runtime error: Out of memory");
+    EXPECT_EQ(indexed->slot_count, 1u);
+    ScriptValue out, key;
+    EXPECT_EQ(object_get_property(vm, indexed, huge, &out), 0);
+    EXPECT_EQ(object_enumerate(vm, indexed, 0, &key), 1);
+    EXPECT_EQ(text_of(key), "a");
+    EXPECT_EQ(object_enumerate(vm, indexed, 1, &key), 0);
+
+    ScriptObject* plain = object_new(vm);
+    object_put_property(vm, plain, a, value_int(1));
+    object_put_property(vm, plain, huge, value_int(2));  // no index yet: nothing to enter
+    EXPECT_EQ(protect([&] { vm_free(object_property_names(vm, plain)); }), 0);
+    EXPECT_TRUE(!plain->indexes || !plain->indexes->name_index);
+    object_delete_property(vm, plain, huge);
+    NameIndexEntry** names = object_property_names(vm, plain);
+    ASSERT_NE(names[0], nullptr);
+    EXPECT_STREQ(names[0]->name, "a");
+    vm_free(names);
+}

@@ -176,11 +176,7 @@ void read_value(ScriptVM* vm, DataFileProfile& profile, const std::string& secti
                 ScriptValue* out)
 {
     switch (type) {
-    case DATAFILE_OBJECT: {
-        ClassDescriptor* object_class = vm->type_classes[TagObject];
-        *out = value_object(object_new_with_proto(vm, object_class ? object_class->prototype : nullptr));
-        break;
-    }
+    case DATAFILE_OBJECT: *out = value_object(object_new(vm)); break;
     case DATAFILE_ARRAY: array_new(out, vm, 0); break;
     case DATAFILE_STRING: read_string(vm, profile.read(section, kValueKey, ""), out); break;
     case DATAFILE_INTEGER: *out = value_int(datafile_read_integer(profile.read(section, kValueKey, "0"))); break;

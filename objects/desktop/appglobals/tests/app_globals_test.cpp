@@ -137,8 +137,10 @@ TEST_F(AppGlobals, CallPassesAnArgumentObjectsSlots)
     const ScriptCase cases[] = {
         // The bridge's event functions pass their own arguments object.
         {"function add(a, b) { return a + b; } function ev() { return _call('add', arguments); } ev(2, 3);", "5"},
-        {"function count() { return arguments.length; } var o = new Object(); o.length = 3; o[0] = 'a';"
-         " _call('count', o);", "3"},
+        // Any object: its slots by position (a new object has none before
+        // the first store, so 'a' is slot 0 and the length slot 1).
+        {"function count() { return arguments.length + arguments[0] + arguments[1]; } var o = new Object();"
+         " o[0] = 'a'; o.length = 3; _call('count', o);", "3a3"},
         // An array, a missing, negative or non-integer length, or a
         // non-string name calls nothing.
         {"var n = 0; function f() { n++; } _call('f', [1, 2]); '' + n;", "0"},
