@@ -1,6 +1,7 @@
 // Collections that run out of native memory. Every operator new of this
-// program can be made to fail, which is how the collector's own vectors (the
-// mark stack, the sweep's list of dying class descriptors) fail to grow.
+// program can be made to fail (FailingAllocations), which is how the
+// collector's own vectors (the mark stack, the sweep's list of dying class
+// descriptors) fail to grow.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,55 +13,17 @@
 #include "engine/vm/class.h"
 #include "engine/vm/gc.h"
 #include "engine/vm/object.h"
+#include "engine/vm/tests/failing_allocations.h"
 #include "engine/vm/tests/vm_fixture.h"
-
-namespace {
-long allocations_left = -1;  // -1: none fails; else how many succeed before every later one fails
-}
-
-void* operator new(size_t n) {
-    if (allocations_left == 0) throw std::bad_alloc();
-    if (allocations_left > 0) allocations_left--;
-    void* p = malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-// The pair is malloc and free underneath, which GCC cannot see.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-// The other forms go through the pair above, so every block is freed by the
-// allocator that made it (vm_create uses the nothrow form).
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
 
 namespace {
 
 class GcFaultTest : public VmTest {
 protected:
-    void TearDown() override {
-        allocations_left = -1;
-        VmTest::TearDown();
-    }
     // One collection under a host entry with `succeeding` allocations left.
     int collect_with(long succeeding) {
-        allocations_left = succeeding;
-        int answer = protect([&] { heap_collect(vm, nullptr, vm->sp); });
-        allocations_left = -1;
-        return answer;
+        FailingAllocations limit(succeeding);
+        return protect([&] { heap_collect(vm, nullptr, vm->sp); });
     }
 };
 
