@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_guard.h"
 #include "center_window.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/array.h"
@@ -170,12 +171,10 @@ bool run_in_interpreter(WindowRecord* record, Work&& work)
 {
     ScriptVM* vm = record->vm;
     if (!vm) return false;
-    try {
+    // Nesting too deep: this event is dropped.
+    return classlib::GuardCallback("Window_SubclassProc", false, [&] {
         return vm_host_entry(vm, false, true, [&] { return work(vm) ? 1 : 0; }) != 0;
-    } catch (...) {
-        // Nesting too deep: this event is dropped.
-        return false;
-    }
+    });
 }
 
 // Calls handler `index` with the integers given; answers whether it ran,
@@ -323,8 +322,10 @@ void make_array_of_windows(ScriptVM* vm, ScriptValue* result, const std::vector<
 
 BOOL CALLBACK collect_window(HWND window, LPARAM list)
 {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
+    return classlib::GuardCallback("collect_window", FALSE, [&] {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    });
 }
 
 int read_property(ScriptVM* vm, WindowRecord* record, int member, ScriptValue* value)

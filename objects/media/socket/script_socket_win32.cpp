@@ -1,5 +1,6 @@
 #include "objects/media/socket/script_socket_win32.h"
 
+#include "callback_guard.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/vm.h"
 
@@ -14,15 +15,14 @@ void CScriptSocket::Fire(Handler which, int error)
     if (handler.tag != TagFunction) return;
     ScriptValue receiver = self;
     ScriptValue args[2] = {value_int(1), value_int(error)};
-    try {
+    // Runtime errors stay in the call; what still escapes (nesting too
+    // deep, no memory for the roots) ends this notification only.
+    classlib::GuardCallback("CScriptSocket::Fire", [&] {
         // The handler may replace itself or drop the last reference to the
         // object while it runs.
         TemporaryRoots roots(vm_);
         roots.add(&handler);
         roots.add(&receiver);
         vm_call_value(vm_, &receiver, handler, 2, args);
-    } catch (...) {
-        // Runtime errors stay in the call; what still escapes (nesting too
-        // deep, no memory for the roots) ends this notification only.
-    }
+    });
 }
