@@ -83,13 +83,6 @@ bool start_process(ScriptVM* vm, ScriptValue* args, PROCESS_INFORMATION* process
                           &startup, process) != 0;
 }
 
-void report_last_error(ScriptVM* vm)
-{
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), vm->message, sizeof vm->message, nullptr);
-    if (n == 0) vm->message[0] = 0;
-}
-
 BOOL CALLBACK find_main_window(HWND window, LPARAM found)
 {
     if (GetParent(window) || (GetWindowLongA(window, GWL_STYLE) & WS_POPUP)) return TRUE;
@@ -103,7 +96,7 @@ void run(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     if (proc_arg(args, 1).tag != TagString) return;
     PROCESS_INFORMATION process = {};
     if (!start_process(vm, args, &process)) {
-        report_last_error(vm);
+        host_put_system_error(vm, GetLastError());
         return;
     }
     WaitForInputIdle(process.hProcess, kIdleWait);
