@@ -10,6 +10,7 @@
 #include "objects/desktop/activex/activex.h"
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/activex/com_invoke_win32.h"
+#include "objects/desktop/activex/com_pointer_win32.h"
 
 namespace {
 
@@ -43,9 +44,13 @@ void Enumerator_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args,
         !FindTypeMember(dispatch, u"Count", INVOKE_FUNC, &count))
         return;
     ScriptValue enumerator_value, count_value;
+    HandOffScope hand_off;
     invoke_member(vm, dispatch, new_enum, &enumerator_value);
+    // Only an enumerator the conversion handed out: any other integer may
+    // name anything.
     if (enumerator_value.tag != TagInteger) return;
-    IEnumVARIANT* enumerator = (IEnumVARIANT*)(uintptr_t)(uint32_t)enumerator_value.u.i;
+    IEnumVARIANT* enumerator = TakeHandedOutEnumerator(enumerator_value.u.i);
+    if (!enumerator) return;
     invoke_member(vm, dispatch, count, &count_value);
     if (count_value.tag != TagInteger) {
         enumerator->Release();

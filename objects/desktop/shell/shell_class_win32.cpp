@@ -41,6 +41,14 @@ constexpr UINT kBroadcastTimeout = 5000;  // ms each window gets to handle a set
 // Optional string arguments go to the system as null when absent.
 const char* optional(const std::string& text, bool present) { return present ? text.c_str() : nullptr; }
 
+// A path argument: a string shorter than MAX_PATH. The system's shell calls
+// copy paths into MAX_PATH buffers of their own; a longer text fails here
+// (a shortened path would name another file).
+bool path_argument(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* path)
+{
+    return host_text_argument(vm, args, k, path) && path->size() < MAX_PATH;
+}
+
 bool int_arg(ScriptValue* args, int64_t k, int* value)
 {
     ScriptValue arg = proc_arg(args, k);
@@ -107,13 +115,28 @@ void run(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     if (window) Window_Wrap(vm, result, window);
 }
 
+// Waits without a time limit for the process to end. Messages other
+// threads and programs send to our windows are answered meanwhile (a child
+// that broadcasts would otherwise wait for us while we wait for it); nothing
+// posted is taken, so no timer or fscommand script runs under the waiting
+// script.
+void wait_for_process(HANDLE process)
+{
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1) return;  // ended, or the wait failed
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void run_and_wait(ScriptVM* vm, ScriptValue* args)
 {
     if (proc_arg(args, 1).tag != TagString) return;
     HWND focus = GetFocus();
     PROCESS_INFORMATION process = {};
     if (!start_process(vm, args, &process)) return;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    wait_for_process(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     if (HWND main = GetMainHwnd()) SetForegroundWindow(main);
@@ -134,9 +157,10 @@ void run_console(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 void shell_execute(ScriptVM* vm, const char* verb, ScriptValue* args)
 {
     std::string file, directory, parameters;
-    if (!host_text_argument(vm, args, 1, &file)) return;
+    if (!path_argument(vm, args, 1, &file)) return;
     const bool has_directory = host_text_argument(vm, args, 2, &directory);
     const bool has_parameters = host_text_argument(vm, args, 3, &parameters);
+    if ((has_directory && directory.size() >= MAX_PATH) || parameters.size() >= kMaxConsoleCommand) return;
     ShellExecuteA(GetMainHwnd(), verb, file.c_str(), optional(parameters, has_parameters),
                   optional(directory, has_directory), SW_SHOWNORMAL);
 }
@@ -145,7 +169,7 @@ void find_executable(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string file;
-    if (!host_text_argument(vm, args, 1, &file)) return;
+    if (!path_argument(vm, args, 1, &file)) return;
     char program[MAX_PATH] = "";
     if ((INT_PTR)FindExecutableA(file.c_str(), nullptr, program) > 32) host_text_from_ansi(vm, result, program);
 }
@@ -320,7 +344,7 @@ void set_desktop_wallpaper(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_bool(false);
     std::string path;
-    if (!host_text_argument(vm, args, 1, &path)) return;
+    if (!path_argument(vm, args, 1, &path)) return;
     UINT flags = 0;
     if (proc_arg_count(args) < 2 || value_to_boolean(vm, args[2])) flags |= SPIF_UPDATEINIFILE;
     if (proc_arg_count(args) < 3 || value_to_boolean(vm, args[3])) flags |= SPIF_SENDWININICHANGE;
@@ -347,7 +371,7 @@ void file_version_info(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string file;
-    if (!host_text_argument(vm, args, 1, &file)) return;
+    if (!path_argument(vm, args, 1, &file)) return;
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
     if (size == 0) return;
@@ -415,7 +439,7 @@ int Shell_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, Scrip
     case MEMBER_FIND_EXECUTABLE: find_executable(vm, args, result); break;
     case MEMBER_GET_SPECIAL_FOLDER: get_special_folder(vm, args, result); break;
     case MEMBER_ADD_TO_RECENT_DOCS:
-        if (host_text_argument(vm, args, 1, &text)) SHAddToRecentDocs(SHARD_PATHA, text.c_str());
+        if (path_argument(vm, args, 1, &text)) SHAddToRecentDocs(SHARD_PATHA, text.c_str());
         break;
     case MEMBER_CLEAR_RECENT_DOCS: SHAddToRecentDocs(SHARD_PATHA, nullptr); break;
     case MEMBER_EMPTY_RECYCLE_BIN: empty_recycle_bin(); break;
