@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "com_ptr.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/activex/activex.h"
@@ -49,19 +50,17 @@ void Enumerator_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args,
     // Only an enumerator the conversion handed out: any other integer may
     // name anything.
     if (enumerator_value.tag != TagInteger) return;
-    IEnumVARIANT* enumerator = TakeHandedOutEnumerator(enumerator_value.u.i);
+    auto enumerator = classlib::ComPtr<IEnumVARIANT>::Adopt(TakeHandedOutEnumerator(enumerator_value.u.i));
     if (!enumerator) return;
     invoke_member(vm, dispatch, count, &count_value);
-    if (count_value.tag != TagInteger) {
-        enumerator->Release();
-        return;
-    }
-    EnumeratorData* data = new (std::nothrow) EnumeratorData{(int32_t)count_value.u.i, 0, enumerator};
-    if (!data) {
-        enumerator->Release();
-        vm_raise_out_of_memory(vm);
-    }
-    class_bind(vm, result, cls, data);
+    if (count_value.tag != TagInteger) return;
+    std::unique_ptr<EnumeratorData> data(new (std::nothrow) EnumeratorData{(int32_t)count_value.u.i, 0, nullptr});
+    if (!data) vm_raise_out_of_memory(vm);
+    data->enumerator = enumerator.Get();
+    class_bind(vm, result, cls, data.get());
+    // The instance owns both from here: its delete procedure releases them.
+    data.release();
+    enumerator.Detach();
 }
 
 void Enumerator_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result, ScriptValue* args)
