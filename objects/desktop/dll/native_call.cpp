@@ -384,8 +384,10 @@ bool fits_register(const NativeType& type)
     }
 }
 
-}  // namespace
-
+// Fastcall, as the platform defines it: the first two parameters that are
+// 32-bit integers or pointers (left to right) go into ECX and EDX instead
+// of the stack. param_words[i] is the index in words->stack of parameter
+// i's first word.
 void native_fastcall_registers(const NativeFunction& function, const std::vector<size_t>& param_words,
                                NativeCallWords* words)
 {
@@ -398,6 +400,8 @@ void native_fastcall_registers(const NativeFunction& function, const std::vector
     // Later words first, so the earlier indexes stay right.
     for (auto it = taken.rbegin(); it != taken.rend(); ++it) words->stack.erase(words->stack.begin() + (ptrdiff_t)*it);
 }
+
+}  // namespace
 
 void native_call(ScriptVM* vm, const NativeFunction& function, ScriptValue* args, NativeInvoke invoke,
                  ScriptValue* result)

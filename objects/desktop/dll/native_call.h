@@ -43,12 +43,6 @@ struct NativeFunction {
     std::vector<NativeType> params;
 };
 
-// Fastcall: takes the first two parameters that are 32-bit integers or
-// pointers (left to right) off the stack words into the registers.
-// param_words[i] is the index in words.stack of parameter i's first word.
-void native_fastcall_registers(const NativeFunction& function, const std::vector<size_t>& param_words,
-                               NativeCallWords* words);
-
 // Calls the function with the script arguments (ProcArgs) and sets result:
 // undefined when there are fewer arguments than parameters or an argument
 // cannot be converted (then nothing is called).
