@@ -9,7 +9,17 @@
 
 #include "objects/desktop/streams/stream_files.h"
 
-#if defined(__linux__)
+// The test replaces operator new, which a sanitizer's runtime owns.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_SANITIZED 1
+#endif
+
+#if defined(__linux__) && !defined(QV_SANITIZED)
 #include <dirent.h>
 
 namespace {
