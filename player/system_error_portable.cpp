@@ -1,11 +1,14 @@
 #include "player_exceptions.h"
+#include "system_error.h"
 
 #include <cerrno>
 #include <cstring>
 
-std::string LastSystemErrorText()
+std::string SystemErrorText(uint32_t code, uint32_t, size_t limit)
 {
-    std::string text = std::strerror(errno);
-    if (text.size() > 255) text.resize(255);
+    std::string text = std::strerror((int)code);
+    if (text.size() > limit) text.resize(limit);
     return text;
 }
+
+std::string LastSystemErrorText() { return SystemErrorText((uint32_t)errno, kSystemTextUserLanguage, 255); }

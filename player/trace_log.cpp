@@ -5,6 +5,12 @@
 #include <io.h>
 #endif
 
+#include <exception>
+#include <new>
+
+#include "callback_guard.h"
+#include "engine/vm/error.h"
+
 #include "text_codec.h"
 
 static std::FILE*& TraceStream()
@@ -13,9 +19,31 @@ static std::FILE*& TraceStream()
     return stream;
 }
 
+// What a system callback's guard caught goes into the log: the callback
+// ended early, and the script author should learn why.
+static void TraceCallbackFailure(const char* callback) noexcept
+{
+    const char* cause = "unknown exception";
+    try {
+        throw;
+    } catch (const VmUnwind&) {
+        cause = "script error";
+    } catch (const std::bad_alloc&) {
+        cause = "out of memory";
+    } catch (const std::exception& e) {
+        cause = e.what();
+    } catch (...) {
+    }
+    try {
+        WriteTraceLine({"Exception in ", callback, ": ", cause});
+    } catch (...) {
+    }
+}
+
 void SetTraceFile(std::FILE* stream)
 {
     CloseTraceFile();
+    classlib::SetCallbackFailureReport(TraceCallbackFailure);
 #ifdef _WIN32
     if (stream) {
         std::fflush(stream);

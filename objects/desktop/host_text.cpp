@@ -1,10 +1,14 @@
 #include "objects/desktop/host_text.h"
 
+#include <cstring>
+
+#include "engine/corelib/class_support.h"
 #include "engine/vm/array.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/string.h"
 #include "engine/vm/vm.h"
+#include "player/system_error.h"
 
 std::string host_text_to_ansi(ScriptVM* vm, const ScriptValue& value)
 {
@@ -46,4 +50,11 @@ std::u16string host_text_units(const ScriptValue& text)
 {
     const ScriptString* s = text.u.s;
     return s->length ? std::u16string(s->text, s->length) : std::u16string();
+}
+
+void host_put_system_error(ScriptVM* vm, uint32_t code)
+{
+    std::string text;
+    with_native_memory(vm, [&] { text = SystemErrorText(code, kSystemTextUserLanguage, kVmMessageSize - 1); });
+    std::memcpy(vm->message, text.c_str(), text.size() + 1);
 }

@@ -21,5 +21,10 @@ void host_text_from_ansi(ScriptVM* vm, ScriptValue* out, const std::string& text
 // left alone, for anything else or a missing argument.
 bool host_text_argument(ScriptVM* vm, const ScriptValue* args, int64_t k, std::string* text);
 
+// Leaves the system's text for the error code (SystemErrorText, as the
+// system gives it) in the interpreter's message buffer: host classes report
+// a failure there, and scripts only see the failure result.
+void host_put_system_error(ScriptVM* vm, uint32_t code);
+
 // A new array of script strings made from ANSI texts, in order.
 void host_text_array_from_ansi(ScriptVM* vm, ScriptValue* out, const std::vector<std::string>& texts);

@@ -1,5 +1,7 @@
 #include "dialog.h"
 
+#include "callback_guard.h"
+
 namespace classlib {
 
 INT_PTR Dialog::DoModal(HINSTANCE instance, const wchar_t* resource, HWND parent) {
@@ -16,11 +18,7 @@ void Dialog::EndDialog(INT_PTR result) {
 
 BOOL Dialog::AttachDialog(HWND dialog) {
   if (!Attach(dialog)) return FALSE;
-  try {
-    return OnInitDialog();
-  } catch (...) {
-    return TRUE;  // an exception must not cross into the system
-  }
+  return GuardCallback("Dialog::OnInitDialog", BOOL(TRUE), [&] { return OnInitDialog(); });
 }
 
 INT_PTR CALLBACK Dialog::ModalDialogProc(HWND dialog, UINT msg, WPARAM, LPARAM lparam) {

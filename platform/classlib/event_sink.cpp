@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include "callback_guard.h"
+
 namespace classlib {
 
 const VARIANT* EventArgs::at(UINT index) const {
@@ -100,13 +102,11 @@ STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params
   auto it = handlers_.find(id);
   if (it == handlers_.end()) return S_OK;  // events nobody listens to are fine
   AddRef();  // a handler may disconnect and drop the last outside reference
-  HRESULT hr = S_OK;
-  try {
+  HRESULT hr = GuardCallback("EventSink::Invoke", E_UNEXPECTED, [&] {
     Handler handler = it->second;  // a handler may replace itself
     handler(EventArgs(params));
-  } catch (...) {
-    hr = E_UNEXPECTED;
-  }
+    return S_OK;
+  });
   Release();
   return hr;
 }

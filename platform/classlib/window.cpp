@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include "callback_guard.h"
 #include "control_host.h"
 
 namespace classlib {
@@ -97,11 +98,11 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   Window* self = FromHandle(hwnd);
   if (!self) return DefWindowProcW(hwnd, msg, wparam, lparam);
   LRESULT result = 0;
-  try {
+  const bool handled = GuardCallback("Window::WindowProc", false, [&] {
     result = self->OnMessage(msg, wparam, lparam);
-  } catch (...) {
-    result = self->DefaultHandling(msg, wparam, lparam);  // an exception must not cross into the system
-  }
+    return true;
+  });
+  if (!handled) result = self->DefaultHandling(msg, wparam, lparam);
   if (msg == WM_NCDESTROY) {
     // The window is gone: forget it (an attached window's original procedure
     // has seen WM_NCDESTROY through DefaultHandling already).
@@ -146,11 +147,8 @@ bool PreTranslateThreadMessage(MSG* msg) {
   for (HWND h = msg->hwnd; h; h = GetParent(h)) {
     Window* w = Window::FromHandle(h);
     if (!w) continue;
-    try {
-      if (w->PreTranslateMessage(msg)) return true;
-    } catch (...) {
-      return false;  // dispatch it as if nobody had looked
-    }
+    // A failure dispatches the message as if nobody had looked.
+    if (GuardCallback("Window::PreTranslateMessage", false, [&] { return w->PreTranslateMessage(msg); })) return true;
   }
   return false;
 }

@@ -1,6 +1,8 @@
 // Message and input boxes.
 #include "platform/forms/forms.h"
 
+#include "callback_guard.h"
+
 #include <vector>
 
 namespace forms {
@@ -70,29 +72,31 @@ struct InputBoxState {
 };
 
 INT_PTR CALLBACK input_box_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<InputBoxState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-      SetDlgItemTextW(dialog, kIdPrompt, reinterpret_cast<InputBoxState*>(lparam)->prompt.c_str());
-      SetFocus(GetDlgItem(dialog, kIdText));
-      return FALSE;
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK) {
-        HWND edit = GetDlgItem(dialog, kIdText);
-        std::wstring text(GetWindowTextLengthW(edit) + 1, L'\0');
-        text.resize(GetWindowTextW(edit, &text[0], static_cast<int>(text.size())));
-        state->answer = text;
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
+  return classlib::GuardCallback("input_box_proc", INT_PTR(FALSE), [&]() -> INT_PTR {
+    auto* state = reinterpret_cast<InputBoxState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    switch (message) {
+      case WM_INITDIALOG:
+        SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+        SetDlgItemTextW(dialog, kIdPrompt, reinterpret_cast<InputBoxState*>(lparam)->prompt.c_str());
+        SetFocus(GetDlgItem(dialog, kIdText));
+        return FALSE;
+      case WM_COMMAND:
+        if (LOWORD(wparam) == IDOK) {
+          HWND edit = GetDlgItem(dialog, kIdText);
+          std::wstring text(GetWindowTextLengthW(edit) + 1, L'\0');
+          text.resize(GetWindowTextW(edit, &text[0], static_cast<int>(text.size())));
+          state->answer = text;
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        }
+        if (LOWORD(wparam) == IDCANCEL) {
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+  });
 }
 
 }  // namespace

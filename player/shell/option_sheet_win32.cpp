@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "about_box.h"
+#include "callback_guard.h"
 #include "app_archive.h"
 #include "byte_stream.h"
 #include "dialog_helpers.h"
@@ -52,24 +53,26 @@ struct ControlReader {
 
 BOOL CALLBACK ReadOneControl(HWND control, LPARAM context)
 {
-    OptionControls& out = *reinterpret_cast<ControlReader*>(context)->out;
-    const int id = GetDlgCtrlID(control);
-    const std::string kind = ClassNameOf(control);
-    if (SameClass(kind, WC_BUTTONA)) {
-        const LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
-        if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)
-            out.checked[id] = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    } else if (SameClass(kind, WC_EDITA)) {
-        out.text[id] = WindowTextA(control);
-    } else if (SameClass(kind, WC_COMBOBOXA)) {
-        if ((GetWindowLongA(control, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST)
-            out.number[id] = int(SendMessageA(control, CB_GETCURSEL, 0, 0));
-        else
+    return classlib::GuardCallback("ReadOneControl", FALSE, [&]() -> BOOL {
+        OptionControls& out = *reinterpret_cast<ControlReader*>(context)->out;
+        const int id = GetDlgCtrlID(control);
+        const std::string kind = ClassNameOf(control);
+        if (SameClass(kind, WC_BUTTONA)) {
+            const LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+            if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)
+                out.checked[id] = SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        } else if (SameClass(kind, WC_EDITA)) {
             out.text[id] = WindowTextA(control);
-    } else if (SameClass(kind, HOTKEY_CLASSA)) {
-        out.number[id] = int(SendMessageA(control, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
-    }
-    return TRUE;
+        } else if (SameClass(kind, WC_COMBOBOXA)) {
+            if ((GetWindowLongA(control, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST)
+                out.number[id] = int(SendMessageA(control, CB_GETCURSEL, 0, 0));
+            else
+                out.text[id] = WindowTextA(control);
+        } else if (SameClass(kind, HOTKEY_CLASSA)) {
+            out.number[id] = int(SendMessageA(control, HKM_GETHOTKEY, 0, 0) & 0xFFFF);
+        }
+        return TRUE;
+    });
 }
 
 }  // namespace

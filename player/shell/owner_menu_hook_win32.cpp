@@ -3,6 +3,7 @@
 // flat frame (and, on old systems, their shadow).
 #include <unordered_map>
 
+#include "callback_guard.h"
 #include "owner_menu.h"
 #include "owner_menu_state_win32.h"
 #include "shell_services.h"
@@ -115,72 +116,74 @@ void PaintFrame(MenuWindowRecord& record, HDC dc, bool join)
 
 LRESULT CALLBACK MenuWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    WNDPROC old = OldProc(hwnd);
-    auto it = g_menu_windows.find(hwnd);
-    if (!old) return DefWindowProcW(hwnd, msg, wparam, lparam);
-    if (it == g_menu_windows.end()) return CallWindowProcW(old, hwnd, msg, wparam, lparam);
-    MenuWindowRecord& record = it->second;
-    switch (msg) {
-    case WM_ERASEBKGND:
-        if (!IsWindowVisible(hwnd)) CaptureUnder(record);
-        break;
-    case WM_SHOWWINDOW:
-        if (!wparam) DeleteRecord(hwnd);
-        break;
-    case WM_WINDOWPOSCHANGING: {
-        WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lparam);
-        if (MenusNeedOwnShadow() && !(pos->flags & SWP_NOSIZE)) {
-            pos->cx += kShadow;
-            pos->cy += kShadow;
+    return classlib::GuardCallback("MenuWindowProc", LRESULT(0), [&]() -> LRESULT {
+        WNDPROC old = OldProc(hwnd);
+        auto it = g_menu_windows.find(hwnd);
+        if (!old) return DefWindowProcW(hwnd, msg, wparam, lparam);
+        if (it == g_menu_windows.end()) return CallWindowProcW(old, hwnd, msg, wparam, lparam);
+        MenuWindowRecord& record = it->second;
+        switch (msg) {
+        case WM_ERASEBKGND:
+            if (!IsWindowVisible(hwnd)) CaptureUnder(record);
+            break;
+        case WM_SHOWWINDOW:
+            if (!wparam) DeleteRecord(hwnd);
+            break;
+        case WM_WINDOWPOSCHANGING: {
+            WINDOWPOS* pos = reinterpret_cast<WINDOWPOS*>(lparam);
+            if (MenusNeedOwnShadow() && !(pos->flags & SWP_NOSIZE)) {
+                pos->cx += kShadow;
+                pos->cy += kShadow;
+            }
+            if (!(pos->flags & SWP_NOMOVE)) {
+                pos->y -= 1;
+                record.x = pos->x;
+                record.y = pos->y;
+            }
+            break;
         }
-        if (!(pos->flags & SWP_NOMOVE)) {
-            pos->y -= 1;
-            record.x = pos->x;
-            record.y = pos->y;
+        case WM_NCDESTROY:
+            DeleteRecord(hwnd);
+            return CallWindowProcW(old, hwnd, msg, wparam, lparam);
+        case WM_NCCALCSIZE: {
+            LRESULT result = CallWindowProcW(old, hwnd, msg, wparam, lparam);
+            if (MenusNeedOwnShadow()) {
+                RECT* client = reinterpret_cast<RECT*>(lparam);
+                client->right -= kShadow;
+                client->bottom -= kShadow;
+            }
+            return result;
         }
-        break;
-    }
-    case WM_NCDESTROY:
-        DeleteRecord(hwnd);
+        case WM_NCPAINT: {
+            HDC dc = GetWindowDC(hwnd);
+            PaintFrame(record, dc, true);
+            ReleaseDC(hwnd, dc);
+            return 0;
+        }
+        case WM_PAINT: {
+            // Some systems draw the pop-up's edge inside the client area: the
+            // flat frame goes over it again.
+            LRESULT result = CallWindowProcW(old, hwnd, msg, wparam, lparam);
+            auto again = g_menu_windows.find(hwnd);
+            if (again == g_menu_windows.end()) return result;
+            HDC dc = GetWindowDC(hwnd);
+            PaintFrame(again->second, dc, true);
+            ReleaseDC(hwnd, dc);
+            return result;
+        }
+        case WM_PRINT: {
+            unsigned drawn = OwnerMenuState().drawn_items;
+            LRESULT result = CallWindowProcW(old, hwnd, msg, wparam, lparam);
+            auto again = g_menu_windows.find(hwnd);
+            if (again != g_menu_windows.end())
+                PaintFrame(again->second, reinterpret_cast<HDC>(wparam), OwnerMenuState().drawn_items != drawn);
+            return result;
+        }
+        default:
+            break;
+        }
         return CallWindowProcW(old, hwnd, msg, wparam, lparam);
-    case WM_NCCALCSIZE: {
-        LRESULT result = CallWindowProcW(old, hwnd, msg, wparam, lparam);
-        if (MenusNeedOwnShadow()) {
-            RECT* client = reinterpret_cast<RECT*>(lparam);
-            client->right -= kShadow;
-            client->bottom -= kShadow;
-        }
-        return result;
-    }
-    case WM_NCPAINT: {
-        HDC dc = GetWindowDC(hwnd);
-        PaintFrame(record, dc, true);
-        ReleaseDC(hwnd, dc);
-        return 0;
-    }
-    case WM_PAINT: {
-        // Some systems draw the pop-up's edge inside the client area: the
-        // flat frame goes over it again.
-        LRESULT result = CallWindowProcW(old, hwnd, msg, wparam, lparam);
-        auto again = g_menu_windows.find(hwnd);
-        if (again == g_menu_windows.end()) return result;
-        HDC dc = GetWindowDC(hwnd);
-        PaintFrame(again->second, dc, true);
-        ReleaseDC(hwnd, dc);
-        return result;
-    }
-    case WM_PRINT: {
-        unsigned drawn = OwnerMenuState().drawn_items;
-        LRESULT result = CallWindowProcW(old, hwnd, msg, wparam, lparam);
-        auto again = g_menu_windows.find(hwnd);
-        if (again != g_menu_windows.end())
-            PaintFrame(again->second, reinterpret_cast<HDC>(wparam), OwnerMenuState().drawn_items != drawn);
-        return result;
-    }
-    default:
-        break;
-    }
-    return CallWindowProcW(old, hwnd, msg, wparam, lparam);
+    });
 }
 
 bool IsOwnerDrawnFrameInFront()
@@ -212,10 +215,12 @@ void SubclassMenuWindow(HWND hwnd)
 LRESULT CALLBACK MenuHookProc(int code, WPARAM wparam, LPARAM lparam)
 {
     if (code == HC_ACTION) {
-        const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
-        if ((call->message == WM_CREATE || call->message == kMenuWindowCreate) && IsOwnerDrawnFrameInFront() &&
-            IsMenuWindow(call->hwnd))
-            SubclassMenuWindow(call->hwnd);
+        classlib::GuardCallback("MenuHookProc", [&] {
+            const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+            if ((call->message == WM_CREATE || call->message == kMenuWindowCreate) && IsOwnerDrawnFrameInFront() &&
+                IsMenuWindow(call->hwnd))
+                SubclassMenuWindow(call->hwnd);
+        });
     }
     return CallNextHookEx(g_hook, code, wparam, lparam);
 }

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "callback_guard.h"
+
 namespace {
 
 // ---- in-memory dialog templates ------------------------------------------------------------------
@@ -107,22 +109,24 @@ INT_PTR COpenDlg::DoModal()
 
 INT_PTR CALLBACK COpenDlg::DialogProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    if (msg == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lparam);
-        SetDlgItemTextW(dialog, kOpenLocationEdit, ((COpenDlg*)lparam)->location.c_str());
-        return TRUE;
-    }
-    COpenDlg* self = (COpenDlg*)GetWindowLongPtrW(dialog, DWLP_USER);
-    if (msg != WM_COMMAND || !self) return FALSE;
-    switch (LOWORD(wparam)) {
-    case IDOK:
-        self->location = window_text(GetDlgItem(dialog, kOpenLocationEdit));
-        EndDialog(dialog, IDOK);
-        return TRUE;
-    case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
-    case kOpenBrowseButton: self->Browse(dialog); return TRUE;
-    default: return FALSE;
-    }
+    return classlib::GuardCallback("COpenDlg::DialogProc", INT_PTR(FALSE), [&]() -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            SetWindowLongPtrW(dialog, DWLP_USER, lparam);
+            SetDlgItemTextW(dialog, kOpenLocationEdit, ((COpenDlg*)lparam)->location.c_str());
+            return TRUE;
+        }
+        COpenDlg* self = (COpenDlg*)GetWindowLongPtrW(dialog, DWLP_USER);
+        if (msg != WM_COMMAND || !self) return FALSE;
+        switch (LOWORD(wparam)) {
+        case IDOK:
+            self->location = window_text(GetDlgItem(dialog, kOpenLocationEdit));
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        case kOpenBrowseButton: self->Browse(dialog); return TRUE;
+        default: return FALSE;
+        }
+    });
 }
 
 void COpenDlg::Browse(HWND dialog)

@@ -15,6 +15,7 @@
 #include "objects/desktop/activex/activex.h"
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/activex/com_invoke_win32.h"
+#include "objects/desktop/activex/com_pointer_win32.h"
 #include "objects/desktop/activex/event_sinks_win32.h"
 #include "objects/desktop/host_text.h"
 
@@ -33,7 +34,11 @@ struct ActiveXClassData {
     EventMemberCache events;
 };
 
-void free_class_data(void* data) { delete (ActiveXClassData*)data; }
+void free_class_data(void* data)
+{
+    ReleaseUntakenEnumerators();
+    delete (ActiveXClassData*)data;
+}
 
 ActiveXClassData* class_data_of(ClassDescriptor* cls) { return (ActiveXClassData*)cls->class_data; }
 
@@ -235,9 +240,14 @@ void ActiveXObject_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* ar
             return;
         }
     } else if (source.tag == TagInteger) {
-        // A dispatch the caller owns one reference of, which it hands over.
-        dispatch = (IDispatch*)(uintptr_t)(uint32_t)source.u.i;
-        if (!dispatch || IsBadReadPtr(dispatch, sizeof(void*))) return;
+        // A dispatch the caller owns one reference of, which it hands over:
+        // taken only when the memory there is a COM object that answers
+        // for IDispatch. The instance keeps the reference that answer
+        // added and lets go of the one handed over.
+        IUnknown* given = (IUnknown*)(uintptr_t)(uint32_t)source.u.i;
+        dispatch = (IDispatch*)ComInterfaceFromAddress((uint32_t)source.u.i, IID_IDispatch);
+        if (!dispatch) return;
+        given->Release();
     } else {
         return;
     }
@@ -272,6 +282,7 @@ int ActiveXObject_method(ScriptVM* vm, ClassDescriptor* cls, void* instance, uin
 {
     const char* name = atom_name(vm, atom);
     if (std::strcmp(name, "???") == 0) return 0;
+    HandOffScope hand_off;
     if (atom == vm->atom_to_string) {
         value_static_ascii(vm, result, u"[object ActiveXObject]");
         return 1;
@@ -360,6 +371,7 @@ int ActiveXObject_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, u
     ActiveXObjectData* data = (ActiveXObjectData*)instance;
     const char* name = atom_name(vm, atom);
     if (!data || !data->dispatch || std::strcmp(name, "???") == 0) return vm_default_property(vm, cls, instance, atom, set, value);
+    HandOffScope hand_off;
     switch (member_of(cls, atom)) {
     case MEMBER_ENABLE_PROPERTY_NOTIFY:
         if (set) set_property_notify(vm, data, value_to_boolean(vm, *value) != 0);

@@ -2,6 +2,7 @@
 #include <oleauto.h>
 
 #include <deque>
+#include <cstring>
 #include <vector>
 
 #include "ansi_text.h"
@@ -10,6 +11,7 @@
 #include "objects/desktop/activex/activex.h"
 #include "objects/desktop/activex/com_invoke_win32.h"
 #include "objects/desktop/activex/com_rules.h"
+#include "player/system_error.h"
 #include "player/trace_log.h"
 
 namespace {
@@ -472,13 +474,12 @@ bool InvokeByName(ScriptVM* vm, IDispatch* dispatch, const char* name, WORD kind
 
 bool PutSystemMessage(ScriptVM* vm, HRESULT code)
 {
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, (DWORD)code,
-                                  kSystemDefaultLcid, vm->message, kVmMessageSize, nullptr);
-    if (length >= kVmMessageSize) length = kVmMessageSize - 1;
+    std::string text;
+    with_native_memory(vm, [&] { text = SystemErrorText((uint32_t)code, kSystemTextSystemLanguage, kVmMessageSize - 1); });
     // The system's texts end in a line break; trace lines bring their own.
-    while (length > 0 && (vm->message[length - 1] == '\n' || vm->message[length - 1] == '\r')) --length;
-    vm->message[length] = '\0';
-    return length > 0;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::memcpy(vm->message, text.c_str(), text.size() + 1);
+    return !text.empty();
 }
 
 std::u16string WideName(const char* ansi)

@@ -5,11 +5,13 @@
 
 #include <memory>
 
+#include "com_ptr.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/activex/activex.h"
 #include "objects/desktop/activex/activex_classes.h"
 #include "objects/desktop/activex/com_invoke_win32.h"
+#include "objects/desktop/activex/com_pointer_win32.h"
 
 namespace {
 
@@ -43,20 +45,22 @@ void Enumerator_construct(ScriptVM* vm, ClassDescriptor* cls, ScriptValue* args,
         !FindTypeMember(dispatch, u"Count", INVOKE_FUNC, &count))
         return;
     ScriptValue enumerator_value, count_value;
+    HandOffScope hand_off;
     invoke_member(vm, dispatch, new_enum, &enumerator_value);
+    // Only an enumerator the conversion handed out: any other integer may
+    // name anything.
     if (enumerator_value.tag != TagInteger) return;
-    IEnumVARIANT* enumerator = (IEnumVARIANT*)(uintptr_t)(uint32_t)enumerator_value.u.i;
+    auto enumerator = classlib::ComPtr<IEnumVARIANT>::Adopt(TakeHandedOutEnumerator(enumerator_value.u.i));
+    if (!enumerator) return;
     invoke_member(vm, dispatch, count, &count_value);
-    if (count_value.tag != TagInteger) {
-        enumerator->Release();
-        return;
-    }
-    EnumeratorData* data = new (std::nothrow) EnumeratorData{(int32_t)count_value.u.i, 0, enumerator};
-    if (!data) {
-        enumerator->Release();
-        vm_raise_out_of_memory(vm);
-    }
-    class_bind(vm, result, cls, data);
+    if (count_value.tag != TagInteger) return;
+    std::unique_ptr<EnumeratorData> data(new (std::nothrow) EnumeratorData{(int32_t)count_value.u.i, 0, nullptr});
+    if (!data) vm_raise_out_of_memory(vm);
+    data->enumerator = enumerator.Get();
+    class_bind(vm, result, cls, data.get());
+    // The instance owns both from here: its delete procedure releases them.
+    data.release();
+    enumerator.Detach();
 }
 
 void Enumerator_call(ScriptVM* vm, ClassDescriptor* cls, void*, ScriptValue* result, ScriptValue* args)

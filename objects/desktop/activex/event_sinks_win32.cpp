@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ansi_text.h"
+#include "callback_guard.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/error.h"
 #include "engine/vm/object.h"
@@ -16,16 +17,15 @@ namespace {
 // Runs script work from a COM callback: no script error and no C++
 // exception goes back into the caller's frames.
 template <class Work>
-void run_from_com(ScriptVM* vm, Work&& work)
+void run_from_com(ScriptVM* vm, const char* callback, Work&& work)
 {
     if (!vm || vm->nesting >= kVmMaxNesting) return;
-    try {
+    classlib::GuardCallback(callback, [&] {
         vm_host_entry(vm, false, true, [&] {
             work();
             return 1;
         });
-    } catch (...) {
-    }
+    });
 }
 
 bool out_position(const OutParamList& list, size_t position)
@@ -69,7 +69,7 @@ STDMETHODIMP ScriptEventSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPA
 {
     if (flags != DISPATCH_METHOD) return S_FALSE;
     AddRef();  // a handler may let go of the object that holds this sink
-    run_from_com(vm_, [&] {
+    run_from_com(vm_, "ScriptEventSink::Invoke", [&] {
         ScriptVM* vm = vm_;
         for (const EventHandler& entry : handlers_.For(id)) {
             if (entry.handler.tag != TagFunction) continue;
@@ -220,7 +220,7 @@ bool ScriptPropertyNotifySink::CallHandler(const ScriptValue& handler, DISPID id
         name = digits;
     }
     AddRef();
-    run_from_com(vm_, [&] {
+    run_from_com(vm_, "ScriptPropertyNotifySink", [&] {
         ScriptValue callee = handler;
         ScriptValue args[2] = {value_int(1), value_undefined()};
         TemporaryRoots roots(vm_);
@@ -235,17 +235,22 @@ bool ScriptPropertyNotifySink::CallHandler(const ScriptValue& handler, DISPID id
 
 STDMETHODIMP ScriptPropertyNotifySink::OnChanged(DISPID id)
 {
-    ScriptValue ignored;
-    CallHandler(on_changed_.Get(), id, &ignored);
-    return S_OK;
+    return classlib::GuardCallback("ScriptPropertyNotifySink::OnChanged", E_UNEXPECTED, [&] {
+        ScriptValue ignored;
+        CallHandler(on_changed_.Get(), id, &ignored);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP ScriptPropertyNotifySink::OnRequestEdit(DISPID id)
 {
-    ScriptValue answer;
-    if (!CallHandler(on_request_edit_.Get(), id, &answer)) return S_OK;
-    bool allowed = (answer.tag == TagBoolean && answer.u.b) || (answer.tag == TagInteger && answer.u.i != 0);
-    return allowed ? S_OK : S_FALSE;
+    // A failure answers "allowed", as a sink without a handler does.
+    return classlib::GuardCallback("ScriptPropertyNotifySink::OnRequestEdit", S_OK, [&] {
+        ScriptValue answer;
+        if (!CallHandler(on_request_edit_.Get(), id, &answer)) return S_OK;
+        bool allowed = (answer.tag == TagBoolean && answer.u.b) || (answer.tag == TagInteger && answer.u.i != 0);
+        return allowed ? S_OK : S_FALSE;
+    });
 }
 
 void ScriptPropertyNotifySink::SetContext(ScriptVM* vm) { vm_ = vm; }

@@ -10,6 +10,7 @@
 #include "engine/vm/convert.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/activex/activex.h"
+#include "objects/desktop/activex/com_pointer_win32.h"
 #include "objects/desktop/activex/com_rules.h"
 #include "objects/desktop/streams/string_stream.h"
 
@@ -154,7 +155,7 @@ int unknown_to_value(ScriptVM* vm, ScriptValue* result, IUnknown* unknown)
     }
     IEnumVARIANT* enumerator = nullptr;
     if (SUCCEEDED(unknown->QueryInterface(IID_IEnumVARIANT, (void**)&enumerator)) && enumerator)
-        *result = value_int((int64_t)(uintptr_t)enumerator);
+        *result = value_int(HandOutEnumerator(enumerator));
     return 1;
 }
 

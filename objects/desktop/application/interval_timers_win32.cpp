@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "callback_guard.h"
 #include "engine/vm/calls.h"
 #include "player/shell/fscommand.h"
 
@@ -36,27 +37,31 @@ void ReleaseEntry(IntervalTimerEntry& entry)
 
 void CALLBACK OnIntervalTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
-    auto& table = IntervalTimerTable();
-    auto found = table.find(id);
-    if (found == table.end()) return;
-    // The call may clear this timer (or others): work on copies, kept
-    // reachable for the length of the call.
-    IntervalTimerEntry& entry = found->second;
-    ScriptVM* vm = entry.vm;
-    ScriptValue target = entry.target->value;
-    const bool has_method = entry.has_method;
-    const std::string method = entry.method;
-    std::vector<ScriptValue> args(entry.arguments.size() + 1);
-    args[0] = value_int(int64_t(entry.arguments.size()));
-    for (size_t i = 0; i < entry.arguments.size(); ++i) args[i + 1] = entry.arguments[i]->value;
+    // A handler nested too deep (one that pumps messages while the timer
+    // keeps firing) raises into scripts further out: it must stop here.
+    classlib::GuardCallback("OnIntervalTimer", [&] {
+        auto& table = IntervalTimerTable();
+        auto found = table.find(id);
+        if (found == table.end()) return;
+        // The call may clear this timer (or others): work on copies, kept
+        // reachable for the length of the call.
+        IntervalTimerEntry& entry = found->second;
+        ScriptVM* vm = entry.vm;
+        ScriptValue target = entry.target->value;
+        const bool has_method = entry.has_method;
+        const std::string method = entry.method;
+        std::vector<ScriptValue> args(entry.arguments.size() + 1);
+        args[0] = value_int(int64_t(entry.arguments.size()));
+        for (size_t i = 0; i < entry.arguments.size(); ++i) args[i + 1] = entry.arguments[i]->value;
 
-    TemporaryRoots roots(vm);
-    roots.add(&target);
-    for (ScriptValue& cell : args) roots.add(&cell);
-    ScriptCallScope running;
-    const uint32_t cells = uint32_t(args.size());
-    if (has_method) vm_call_method(vm, target, method.c_str(), cells, args.data());
-    else vm_call_value(vm, nullptr, target, cells, args.data());
+        TemporaryRoots roots(vm);
+        roots.add(&target);
+        for (ScriptValue& cell : args) roots.add(&cell);
+        ScriptCallScope running;
+        const uint32_t cells = uint32_t(args.size());
+        if (has_method) vm_call_method(vm, target, method.c_str(), cells, args.data());
+        else vm_call_value(vm, nullptr, target, cells, args.data());
+    });
 }
 
 }  // namespace

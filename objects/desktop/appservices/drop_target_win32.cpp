@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "callback_guard.h"
 #include "engine/corelib/class_support.h"
 #include "objects/desktop/appservices/global_block_text_win32.h"
 #include "objects/desktop/host_text.h"
@@ -88,48 +89,56 @@ void CScriptDropTarget::FireOffered(int text_handler, int files_handler)
 
 STDMETHODIMP CScriptDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {
-    offers_text_ = Offers(data, CF_TEXT) || Offers(data, CF_UNICODETEXT);
-    offers_files_ = Offers(data, CF_HDROP);
-    FireOffered(kOnDragEnterText, kOnDragEnterFiles);
-    if (effect) *effect = offers_text_ || offers_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
+    return classlib::GuardCallback("DragEnter", E_UNEXPECTED, [&] {
+        offers_text_ = Offers(data, CF_TEXT) || Offers(data, CF_UNICODETEXT);
+        offers_files_ = Offers(data, CF_HDROP);
+        FireOffered(kOnDragEnterText, kOnDragEnterFiles);
+        if (effect) *effect = offers_text_ || offers_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CScriptDropTarget::DragOver(DWORD, POINTL, DWORD* effect)
 {
-    FireOffered(kOnDragOverText, kOnDragOverFiles);
-    if (effect) *effect = offers_text_ || offers_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
+    return classlib::GuardCallback("DragOver", E_UNEXPECTED, [&] {
+        FireOffered(kOnDragOverText, kOnDragOverFiles);
+        if (effect) *effect = offers_text_ || offers_files_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CScriptDropTarget::DragLeave()
 {
-    Fire(*this, kOnDragLeave);
-    offers_text_ = offers_files_ = false;
-    return S_OK;
+    return classlib::GuardCallback("DragLeave", E_UNEXPECTED, [&] {
+        Fire(*this, kOnDragLeave);
+        offers_text_ = offers_files_ = false;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CScriptDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {
-    offers_text_ = offers_files_ = false;
-    bool dropped = false;
-    STGMEDIUM medium = {};
-    if (data && GetGlobal(data, CF_UNICODETEXT, &medium)) {
-        std::u16string text = GlobalBlockText<char16_t>(medium.hGlobal);
-        ReleaseStgMedium(&medium);
-        dropped = true;
-        Fire(*this, kOnDropText, [&](HandlerCall& call) { set_text(handlers.vm(), call.Next(), text); });
-    } else if (data && GetGlobal(data, CF_TEXT, &medium)) {
-        std::string text = GlobalBlockText<char>(medium.hGlobal);
-        ReleaseStgMedium(&medium);
-        dropped = true;
-        Fire(*this, kOnDropText, [&](HandlerCall& call) { host_text_from_ansi(handlers.vm(), call.Next(), text); });
-    } else if (data && GetGlobal(data, CF_HDROP, &medium)) {
-        std::vector<std::string> paths = DroppedFiles(medium.hGlobal);
-        ReleaseStgMedium(&medium);
-        dropped = true;
-        Fire(*this, kOnDropFiles, [&](HandlerCall& call) { host_text_array_from_ansi(handlers.vm(), call.Next(), paths); });
-    }
-    if (effect) *effect = dropped ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
+    return classlib::GuardCallback("Drop", E_UNEXPECTED, [&] {
+        offers_text_ = offers_files_ = false;
+        bool dropped = false;
+        STGMEDIUM medium = {};
+        if (data && GetGlobal(data, CF_UNICODETEXT, &medium)) {
+            std::u16string text = GlobalBlockText<char16_t>(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+            dropped = true;
+            Fire(*this, kOnDropText, [&](HandlerCall& call) { set_text(handlers.vm(), call.Next(), text); });
+        } else if (data && GetGlobal(data, CF_TEXT, &medium)) {
+            std::string text = GlobalBlockText<char>(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+            dropped = true;
+            Fire(*this, kOnDropText, [&](HandlerCall& call) { host_text_from_ansi(handlers.vm(), call.Next(), text); });
+        } else if (data && GetGlobal(data, CF_HDROP, &medium)) {
+            std::vector<std::string> paths = DroppedFiles(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+            dropped = true;
+            Fire(*this, kOnDropFiles, [&](HandlerCall& call) { host_text_array_from_ansi(handlers.vm(), call.Next(), paths); });
+        }
+        if (effect) *effect = dropped ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        return S_OK;
+    });
 }

@@ -28,13 +28,7 @@ constexpr const char* kLastFolderValue = "FDN_LastDir";
 
 // A cancelled or failed dialog leaves the system's text for its extended
 // error in the message buffer.
-void report_dialog_error(ScriptVM* vm)
-{
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             CommDlgExtendedError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), vm->message,
-                             sizeof vm->message, nullptr);
-    if (n == 0) vm->message[0] = 0;
-}
+void report_dialog_error(ScriptVM* vm) { host_put_system_error(vm, CommDlgExtendedError()); }
 
 // ---- message box ------------------------------------------------------------
 

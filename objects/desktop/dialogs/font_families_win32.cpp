@@ -4,18 +4,19 @@
 
 #include <cstring>
 
+#include "callback_guard.h"
+
 namespace {
 
 int CALLBACK collect_font(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM list)
 {
     const ENUMLOGFONTEXA* full = reinterpret_cast<const ENUMLOGFONTEXA*>(font);
     const char* name = reinterpret_cast<const char*>(full->elfFullName);
-    try {
+    // Out of memory: stop with what was collected.
+    return classlib::GuardCallback("collect_font", 0, [&] {
         reinterpret_cast<std::vector<std::string>*>(list)->emplace_back(name, strnlen(name, LF_FULLFACESIZE));
-    } catch (...) {
-        return 0;  // out of memory: stop with what was collected
-    }
-    return 1;
+        return 1;
+    });
 }
 
 }  // namespace

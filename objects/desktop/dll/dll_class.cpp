@@ -51,14 +51,16 @@ void library_release(NativeLibraryEntry* entry, uint32_t bucket)
 
 // Finds the library's entry, or links a new one first in its bucket; the
 // entry takes over the handle or, when it has one already, the handle is
-// freed again.
+// freed again. Entries are told apart by module handle: the system gives a
+// loaded library the same handle every time, while two libraries whose
+// paths cannot be read would share an empty path.
 NativeLibraryEntry* library_acquire(void* module, std::string path, uint32_t* bucket_out)
 {
     for (char& c : path) c = (char)std::tolower((unsigned char)c);
     uint32_t bucket = string_hash(path.data(), path.size()) % kLibraryBuckets;
     *bucket_out = bucket;
     for (NativeLibraryEntry* entry = library_table[bucket]; entry; entry = entry->next)
-        if (entry->path == path) {
+        if (entry->module == module) {
             native_system().Free(module);
             ++entry->refs;
             return entry;
@@ -212,8 +214,9 @@ int Dll_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, ScriptV
     }
     case DLL_UNREGISTER_FUNCTION: unregister_function(vm, first); break;
     case DLL_GET_POINTER_VALUE: {
+        // The size's low 32 bits, read as signed: a negative size fails.
         ScriptValue size = proc_arg(args, 2);
-        if (address_given && size.tag == TagInteger)
+        if (address_given && size.tag == TagInteger && (int32_t)size.u.i >= 0)
             StreamFromBytes(vm, result, native_pointer((uint32_t)first.u.i), (uint32_t)size.u.i);
         break;
     }

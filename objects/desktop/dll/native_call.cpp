@@ -367,6 +367,40 @@ void convert_result(ScriptVM* vm, const NativeFunction& function, const NativeRa
     }
 }
 
+// The parameters fastcall passes in a register: integers of at most 32 bits
+// and pointers; floats, 64-bit values and structures go on the stack.
+bool fits_register(const NativeType& type)
+{
+    if (type.is_pointer) return true;
+    switch (type.type_code) {
+    case kNativeChar:
+    case kNativeByte:
+    case kNativeShort:
+    case kNativeUShort:
+    case kNativeLong:
+    case kNativeULong:
+    case kNativePointer: return true;
+    default: return false;
+    }
+}
+
+// Fastcall, as the platform defines it: the first two parameters that are
+// 32-bit integers or pointers (left to right) go into ECX and EDX instead
+// of the stack. param_words[i] is the index in words->stack of parameter
+// i's first word.
+void native_fastcall_registers(const NativeFunction& function, const std::vector<size_t>& param_words,
+                               NativeCallWords* words)
+{
+    std::vector<size_t> taken;
+    for (size_t i = 0; i < function.params.size() && taken.size() < 2; ++i) {
+        if (!fits_register(function.params[i])) continue;
+        words->registers[taken.size()] = words->stack[param_words[i]];
+        taken.push_back(param_words[i]);
+    }
+    // Later words first, so the earlier indexes stay right.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) words->stack.erase(words->stack.begin() + (ptrdiff_t)*it);
+}
+
 }  // namespace
 
 void native_call(ScriptVM* vm, const NativeFunction& function, ScriptValue* args, NativeInvoke invoke,
@@ -376,6 +410,7 @@ void native_call(ScriptVM* vm, const NativeFunction& function, ScriptValue* args
     if (function.param_count > proc_arg_count(args)) return;
     CallFrame frame(function.params.size());
     std::vector<uint8_t> block(function.argument_bytes);
+    std::vector<size_t> param_words(function.params.size());
     {
         Marshaller marshaller(vm, frame);
         size_t at = 0;
@@ -386,23 +421,28 @@ void native_call(ScriptVM* vm, const NativeFunction& function, ScriptValue* args
             bool converted = type.is_pointer ? marshaller.ByAddress(type, arg, place, frame.buffers[i])
                                              : marshaller.ByValue(type, arg, place, frame.buffers[i]);
             if (!converted) return;
+            param_words[i] = at / 4;
             at += (size_t)native_argument_bytes(type);
         }
     }
 
     const NativeType& ret = function.return_type;
-    std::vector<uint32_t> words;
+    NativeCallWords words;
     if (ret.type_code == kNativeStruct && !ret.is_pointer) {
         frame.return_buffer = native_alloc(std::max<size_t>(ret.size, kMinBuffer));
         if (!frame.return_buffer) vm_raise_out_of_memory(vm);
-        if (ret.size > 8) words.push_back(native_address(frame.return_buffer));
+        if (ret.size > 8) words.stack.push_back(native_address(frame.return_buffer));
     }
-    size_t first = words.size();
-    words.resize(first + block.size() / 4);
-    if (!block.empty()) std::memcpy(&words[first], block.data(), block.size());
+    size_t first = words.stack.size();
+    words.stack.resize(first + block.size() / 4);
+    if (!block.empty()) std::memcpy(&words.stack[first], block.data(), block.size());
+    if (function.flags & kNativeFastcall) {
+        for (size_t& index : param_words) index += first;
+        native_fastcall_registers(function, param_words, &words);
+    }
 
     NativeRawResult raw;
-    invoke(function.procedure, words.data(), words.size(), function.flags, &raw);
+    invoke(function.procedure, words, function.flags, &raw);
     if (frame.return_buffer && ret.size <= 8) std::memcpy(frame.return_buffer, &raw.edx_eax, ret.size);
 
     for (size_t i = 0; i < function.params.size(); ++i) {

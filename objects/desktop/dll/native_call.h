@@ -19,11 +19,17 @@ struct NativeRawResult {
     double st0 = 0;
 };
 
-// Places count words on the stack (words[0] at the lowest address), calls
-// the procedure and takes its result; the flags say whether an x87 result
-// is to be taken.
-typedef void (*NativeInvoke)(void* procedure, const uint32_t* words, size_t count, uint32_t flags,
-                             NativeRawResult* out);
+// The machine words of one call: those for the stack (stack[0] at the
+// lowest address) and those for ECX and EDX (fastcall's first two 32-bit
+// arguments; zero otherwise).
+struct NativeCallWords {
+    std::vector<uint32_t> stack;
+    uint32_t registers[2] = {0, 0};
+};
+
+// Places the words on the stack and in the registers, calls the procedure
+// and takes its result; the flags say whether an x87 result is to be taken.
+typedef void (*NativeInvoke)(void* procedure, const NativeCallWords& words, uint32_t flags, NativeRawResult* out);
 
 // The instance data of a registered function.
 struct NativeFunction {

@@ -3,7 +3,7 @@
 
 namespace {
 
-void no_call(void*, const uint32_t*, size_t, uint32_t, NativeRawResult* out) { *out = NativeRawResult(); }
+void no_call(void*, const NativeCallWords&, uint32_t, NativeRawResult* out) { *out = NativeRawResult(); }
 
 class NoNativeSystem : public NativeSystem {
 public:

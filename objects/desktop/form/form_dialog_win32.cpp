@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ansi_text.h"
+#include "callback_guard.h"
 #include "center_window.h"
 #include "deferred_work.h"
 #include "engine/vm/calls.h"
@@ -248,8 +249,11 @@ INT_PTR CALLBACK CFormDlg::DialogProc(HWND dialog, UINT msg, WPARAM, LPARAM lpar
 {
     if (msg != WM_INITDIALOG) return FALSE;
     auto* self = reinterpret_cast<CFormDlg*>(lparam);
-    if (!self->Attach(dialog)) return FALSE;
-    return self->OnInitDialog();
+    // Before the dialog is attached no window procedure of ours guards it.
+    return classlib::GuardCallback("CFormDlg::DialogProc", INT_PTR(FALSE), [&]() -> INT_PTR {
+        if (!self->Attach(dialog)) return FALSE;
+        return self->OnInitDialog();
+    });
 }
 
 bool CFormDlg::CreateModeless(HWND parent)

@@ -14,7 +14,6 @@
 #include "engine/vm/convert.h"
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/registry/registry_classes.h"
-#include "objects/desktop/registry/registry_error_win32.h"
 #include "objects/desktop/registry/registry_paths.h"
 #include "objects/desktop/registry/registry_time.h"
 #include "objects/desktop/registry/regvalue_class.h"
@@ -96,7 +95,7 @@ void open_key(ScriptVM* vm, ClassDescriptor* cls, const RegKeyData* self, Script
     optional_number(vm, proc_arg(args, 2), &access);
     HKEY key;
     LONG code = RegOpenKeyExA(target.parent, target.subkey.c_str(), 0, (REGSAM)access, &key);
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     wrap_key(vm, cls, key, false, result);
 }
 
@@ -113,7 +112,7 @@ void create_key(ScriptVM* vm, ClassDescriptor* cls, const RegKeyData* self, Scri
     DWORD disposition = 0;
     LONG code = RegCreateKeyExA(target.parent, target.subkey.c_str(), 0, &key_class[0], REG_OPTION_NON_VOLATILE,
                                 registry_create_access(index), nullptr, &key, &disposition);
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     wrap_key(vm, cls, key, disposition == REG_CREATED_NEW_KEY, result);
 }
 
@@ -123,7 +122,7 @@ void delete_key(ScriptVM* vm, const RegKeyData* self, ScriptValue* args, ScriptV
     KeyTarget target;
     if (!resolve_path(vm, self, proc_arg(args, 1), &target)) return;
     LONG code = RegDeleteKeyA(target.parent, target.subkey.c_str());
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     *result = value_bool(true);
 }
 
@@ -133,7 +132,7 @@ void delete_value(ScriptVM* vm, const RegKeyData* self, ScriptValue* args, Scrip
     ScriptValue name = proc_arg(args, 1);
     if (name.tag != TagString) return;
     LONG code = RegDeleteValueA(self->key, host_text_to_ansi(vm, name).c_str());
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     *result = value_bool(true);
 }
 
@@ -143,7 +142,7 @@ void get_subkey_names(ScriptVM* vm, const RegKeyData* self, ScriptValue* result)
     LONG code = RegQueryInfoKeyA(self->key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, nullptr);
     if (code != ERROR_SUCCESS) {
-        registry_report_error(vm, code);
+        host_put_system_error(vm, (uint32_t)code);
         count = 0;
     }
     array_new(result, vm, count);
@@ -152,7 +151,7 @@ void get_subkey_names(ScriptVM* vm, const RegKeyData* self, ScriptValue* result)
         DWORD length = kSubkeyNameBuffer;
         code = RegEnumKeyExA(self->key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (code != ERROR_SUCCESS) {
-            registry_report_error(vm, code);
+            host_put_system_error(vm, (uint32_t)code);
             continue;
         }
         ScriptValue text;
@@ -167,7 +166,7 @@ void get_values(ScriptVM* vm, const RegKeyData* self, ScriptValue* result)
     LONG code = RegQueryInfoKeyA(self->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                                  &longest_name, &longest_data, nullptr, nullptr);
     if (code != ERROR_SUCCESS) {
-        registry_report_error(vm, code);
+        host_put_system_error(vm, (uint32_t)code);
         count = 0;
     }
     array_new(result, vm, count);
@@ -181,7 +180,7 @@ void get_values(ScriptVM* vm, const RegKeyData* self, ScriptValue* result)
         code = RegEnumValueA(self->key, i, name.data(), &name_length, nullptr, &type, (BYTE*)data.data(),
                              &data_length);
         if (code != ERROR_SUCCESS) {
-            registry_report_error(vm, code);
+            host_put_system_error(vm, (uint32_t)code);
             continue;
         }
         RegValueData value;
@@ -214,7 +213,7 @@ void get_value(ScriptVM* vm, const RegKeyData* self, ScriptValue* args, ScriptVa
         with_native_memory(vm, [&] { value.data.resize(size); });
         code = RegQueryValueExA(self->key, name_text, nullptr, &type, (BYTE*)&value.data[0], &size);
     }
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     value.data.resize(size);
     value.type = type;
     value.has_data = true;
@@ -233,7 +232,7 @@ void write_value(ScriptVM* vm, const RegKeyData* self, ScriptValue* args, Script
     });
     LONG code = RegSetValueExA(self->key, value->has_name ? value->name.c_str() : nullptr, 0, value->type,
                                (const BYTE*)block.data(), (DWORD)block.size());
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     *result = value_bool(true);
 }
 
@@ -242,7 +241,7 @@ void clone_key(ScriptVM* vm, ClassDescriptor* cls, const RegKeyData* self, Scrip
     *result = value_null();
     HKEY key;
     LONG code = RegOpenKeyExA(self->key, nullptr, 0, kRegistryAllAccess, &key);
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     wrap_key(vm, cls, key, false, result);
 }
 
@@ -287,7 +286,7 @@ void read_class_name(ScriptVM* vm, const RegKeyData* self, ScriptValue* value)
         code = RegQueryInfoKeyA(self->key, text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr, nullptr, nullptr);
     }
-    if (code != ERROR_SUCCESS) return registry_report_error(vm, code);
+    if (code != ERROR_SUCCESS) return host_put_system_error(vm, (uint32_t)code);
     string_from_ansi(vm, value, text.data(), length < text.size() ? length : text.size() - 1);
 }
 
@@ -297,7 +296,7 @@ void read_last_write_time(ScriptVM* vm, const RegKeyData* self, ScriptValue* val
     LONG code = RegQueryInfoKeyA(self->key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  nullptr, nullptr, &written);
     if (code != ERROR_SUCCESS) {
-        registry_report_error(vm, code);
+        host_put_system_error(vm, (uint32_t)code);
         *value = value_int(0);
         return;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ansi_text.h"
+#include "callback_guard.h"
 #include "objects/desktop/scripthost/scripter_rules.h"
 #include "player/shell/main_window.h"
 #include "player/trace_log.h"
@@ -221,49 +222,53 @@ STDMETHODIMP CZScriptHost::GetTypeInfo(UINT index, LCID, ITypeInfo** info)
 
 STDMETHODIMP CZScriptHost::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids)
 {
-    if (!names || !ids) return E_INVALIDARG;
-    HRESULT code = S_OK;
-    for (UINT i = 0; i < count; ++i) {
-        // Only the member itself has a name; its parameters have none here.
-        ids[i] = i == 0 ? ScripterMemberId((const char16_t*)names[0]) : DISPID_UNKNOWN;
-        if (ids[i] == DISPID_UNKNOWN) code = DISP_E_UNKNOWNNAME;
-    }
-    return code;
+    return classlib::GuardCallback("CZScriptHost::GetIDsOfNames", E_UNEXPECTED, [&]() -> HRESULT {
+        if (!names || !ids) return E_INVALIDARG;
+        HRESULT code = S_OK;
+        for (UINT i = 0; i < count; ++i) {
+            // Only the member itself has a name; its parameters have none here.
+            ids[i] = i == 0 ? ScripterMemberId((const char16_t*)names[0]) : DISPID_UNKNOWN;
+            if (ids[i] == DISPID_UNKNOWN) code = DISP_E_UNKNOWNNAME;
+        }
+        return code;
+    });
 }
 
 STDMETHODIMP CZScriptHost::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                   EXCEPINFO* exception, UINT*)
 {
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    if (!params) params = &none;
-    const bool reading = (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0;
-    switch (id) {
-    case SCRIPTER_FLASH_PLAYER: {
-        if (!reading || params->cArgs != 0) return DISP_E_MEMBERNOTFOUND;  // read-only
-        IDispatch* flash = MainFlashDispatch();
-        if (!result) {
-            if (flash) flash->Release();
+    return classlib::GuardCallback("CZScriptHost::Invoke", E_UNEXPECTED, [&]() -> HRESULT {
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        if (!params) params = &none;
+        const bool reading = (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0;
+        switch (id) {
+        case SCRIPTER_FLASH_PLAYER: {
+            if (!reading || params->cArgs != 0) return DISP_E_MEMBERNOTFOUND;  // read-only
+            IDispatch* flash = MainFlashDispatch();
+            if (!result) {
+                if (flash) flash->Release();
+                return S_OK;
+            }
+            VariantInit(result);
+            V_VT(result) = VT_DISPATCH;
+            V_DISPATCH(result) = flash;
             return S_OK;
         }
-        VariantInit(result);
-        V_VT(result) = VT_DISPATCH;
-        V_DISPATCH(result) = flash;
-        return S_OK;
-    }
-    case SCRIPTER_HOST_CREATE_OBJECT:
-        if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-        return InvokeHostCreateObject(params, result, exception);
-    case SCRIPTER_TRACE:
-        if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-        if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
-        if (result) {
-            VariantInit(result);
-            V_VT(result) = VT_BOOL;
-            V_BOOL(result) = VARIANT_TRUE;
+        case SCRIPTER_HOST_CREATE_OBJECT:
+            if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+            return InvokeHostCreateObject(params, result, exception);
+        case SCRIPTER_TRACE:
+            if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+            if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+            if (result) {
+                VariantInit(result);
+                V_VT(result) = VT_BOOL;
+                V_BOOL(result) = VARIANT_TRUE;
+            }
+            return S_OK;
+        default: return DISP_E_MEMBERNOTFOUND;
         }
-        return S_OK;
-    default: return DISP_E_MEMBERNOTFOUND;
-    }
+    });
 }
 
 HRESULT CZScriptHost::InvokeHostCreateObject(DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception)
@@ -299,37 +304,39 @@ STDMETHODIMP CZScriptHost::GetLCID(LCID*) { return E_NOTIMPL; }
 
 STDMETHODIMP CZScriptHost::GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info)
 {
-    if (((mask & SCRIPTINFO_IUNKNOWN) && !item) || ((mask & SCRIPTINFO_ITYPEINFO) && !info)) return E_INVALIDARG;
-    if (item) *item = nullptr;
-    if (info) *info = nullptr;
-    if (!name) return TYPE_E_ELEMENTNOTFOUND;
-    if (SameItemName((const char16_t*)name, kScripterItemName)) {
+    return classlib::GuardCallback("CZScriptHost::GetItemInfo", E_UNEXPECTED, [&]() -> HRESULT {
+        if (((mask & SCRIPTINFO_IUNKNOWN) && !item) || ((mask & SCRIPTINFO_ITYPEINFO) && !info)) return E_INVALIDARG;
+        if (item) *item = nullptr;
+        if (info) *info = nullptr;
+        if (!name) return TYPE_E_ELEMENTNOTFOUND;
+        if (SameItemName((const char16_t*)name, kScripterItemName)) {
+            if (mask & SCRIPTINFO_ITYPEINFO) {
+                *info = ScripterTypeInfo(false);
+                if (!*info) return TYPE_E_CANTLOADLIBRARY;
+            }
+            if (mask & SCRIPTINFO_IUNKNOWN) {
+                *item = static_cast<IDispatch*>(this);
+                AddRef();
+            }
+            return S_OK;
+        }
+        auto found = named_items_.find(name);
+        if (found == named_items_.end() || !found->second) return TYPE_E_ELEMENTNOTFOUND;
+        IDispatch* dispatch = found->second;
         if (mask & SCRIPTINFO_ITYPEINFO) {
-            *info = ScripterTypeInfo(false);
-            if (!*info) return TYPE_E_CANTLOADLIBRARY;
+            IProvideClassInfo* class_info = nullptr;
+            if (FAILED(dispatch->QueryInterface(IID_IProvideClassInfo, (void**)&class_info)) || !class_info)
+                return E_FAIL;
+            HRESULT code = class_info->GetClassInfo(info);
+            class_info->Release();
+            if (FAILED(code)) return code;
         }
         if (mask & SCRIPTINFO_IUNKNOWN) {
-            *item = static_cast<IDispatch*>(this);
-            AddRef();
+            *item = dispatch;
+            dispatch->AddRef();
         }
         return S_OK;
-    }
-    auto found = named_items_.find(name);
-    if (found == named_items_.end() || !found->second) return TYPE_E_ELEMENTNOTFOUND;
-    IDispatch* dispatch = found->second;
-    if (mask & SCRIPTINFO_ITYPEINFO) {
-        IProvideClassInfo* class_info = nullptr;
-        if (FAILED(dispatch->QueryInterface(IID_IProvideClassInfo, (void**)&class_info)) || !class_info)
-            return E_FAIL;
-        HRESULT code = class_info->GetClassInfo(info);
-        class_info->Release();
-        if (FAILED(code)) return code;
-    }
-    if (mask & SCRIPTINFO_IUNKNOWN) {
-        *item = dispatch;
-        dispatch->AddRef();
-    }
-    return S_OK;
+    });
 }
 
 STDMETHODIMP CZScriptHost::GetDocVersionString(BSTR*) { return E_NOTIMPL; }
@@ -340,27 +347,29 @@ STDMETHODIMP CZScriptHost::OnLeaveScript() { return S_OK; }
 
 STDMETHODIMP CZScriptHost::OnScriptError(IActiveScriptError* error)
 {
-    if (!error) return S_OK;
-    EXCEPINFO exception;
-    ZeroMemory(&exception, sizeof exception);
-    error->GetExceptionInfo(&exception);
-    // Some engines fill the record only on request.
-    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
-    DWORD context = 0;
-    ULONG line = 0;
-    LONG column = 0;
-    error->GetSourcePosition(&context, &line, &column);
-    BSTR source_line = nullptr;
-    error->GetSourceLineText(&source_line);
+    return classlib::GuardCallback("CZScriptHost::OnScriptError", E_UNEXPECTED, [&]() -> HRESULT {
+        if (!error) return S_OK;
+        EXCEPINFO exception;
+        ZeroMemory(&exception, sizeof exception);
+        error->GetExceptionInfo(&exception);
+        // Some engines fill the record only on request.
+        if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+        DWORD context = 0;
+        ULONG line = 0;
+        LONG column = 0;
+        error->GetSourcePosition(&context, &line, &column);
+        BSTR source_line = nullptr;
+        error->GetSourceLineText(&source_line);
 
-    ScriptErrorReport report{ansi_of(exception.bstrDescription), ansi_of(exception.bstrSource), line,
-                             exception.wCode, exception.scode};
-    free_exception_strings(&exception);
-    SysFreeString(source_line);
-    // The player's one log is the trace log; nothing is shown to the user.
-    std::string text = FormatScriptError(report);
-    TraceTextA(text.c_str());
-    return S_OK;
+        ScriptErrorReport report{ansi_of(exception.bstrDescription), ansi_of(exception.bstrSource), line,
+                                 exception.wCode, exception.scode};
+        free_exception_strings(&exception);
+        SysFreeString(source_line);
+        // The player's one log is the trace log; nothing is shown to the user.
+        std::string text = FormatScriptError(report);
+        TraceTextA(text.c_str());
+        return S_OK;
+    });
 }
 
 // ---- IActiveScriptSiteWindow ---------------------------------------------------------------------

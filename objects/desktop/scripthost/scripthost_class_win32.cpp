@@ -13,6 +13,7 @@
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/scripthost/script_host_win32.h"
 #include "objects/desktop/scripthost/scripthost_class.h"
+#include "objects/desktop/streams/stream_files.h"
 
 namespace {
 
@@ -34,17 +35,16 @@ std::wstring wide_text(ScriptVM* vm, const ScriptValue& value)
 // read.
 bool read_script_file(ScriptVM* vm, const std::string& path, std::wstring* text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
     std::string bytes;
     char block[4096];
     size_t got;
     with_native_memory(vm, [&] {
-        while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+        while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
     });
-    bool complete = !std::ferror(file);
-    std::fclose(file);
-    if (!complete) return false;
+    if (std::ferror(file.get())) return false;
+    file.reset();
     with_native_memory(vm, [&] { *text = classlib::AnsiToWide(bytes); });
     return !text->empty() || bytes.empty();  // else the text did not convert
 }

@@ -42,6 +42,14 @@ constexpr DWORD kIdleWait = 10000;        // ms a started program gets to become
 // Optional string arguments go to the system as null when absent.
 const char* optional(const std::string& text, bool present) { return present ? text.c_str() : nullptr; }
 
+// A path argument: a string shorter than MAX_PATH. The system's shell calls
+// copy paths into MAX_PATH buffers of their own; a longer text fails here
+// (a shortened path would name another file).
+bool path_argument(ScriptVM* vm, ScriptValue* args, int64_t k, std::string* path)
+{
+    return host_text_argument(vm, args, k, path) && path->size() < MAX_PATH;
+}
+
 bool int_arg(ScriptValue* args, int64_t k, int* value)
 {
     ScriptValue arg = proc_arg(args, k);
@@ -84,13 +92,6 @@ bool start_process(ScriptVM* vm, ScriptValue* args, PROCESS_INFORMATION* process
                           &startup, process) != 0;
 }
 
-void report_last_error(ScriptVM* vm)
-{
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
-                             MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), vm->message, sizeof vm->message, nullptr);
-    if (n == 0) vm->message[0] = 0;
-}
-
 BOOL CALLBACK find_main_window(HWND window, LPARAM found)
 {
     if (GetParent(window) || (GetWindowLongA(window, GWL_STYLE) & WS_POPUP)) return TRUE;
@@ -104,7 +105,7 @@ void run(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     if (proc_arg(args, 1).tag != TagString) return;
     PROCESS_INFORMATION process = {};
     if (!start_process(vm, args, &process)) {
-        report_last_error(vm);
+        host_put_system_error(vm, GetLastError());
         return;
     }
     WaitForInputIdle(process.hProcess, kIdleWait);
@@ -115,13 +116,28 @@ void run(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
     if (window) Window_Wrap(vm, result, window);
 }
 
+// Waits without a time limit for the process to end. Messages other
+// threads and programs send to our windows are answered meanwhile (a child
+// that broadcasts would otherwise wait for us while we wait for it); nothing
+// posted is taken, so no timer or fscommand script runs under the waiting
+// script.
+void wait_for_process(HANDLE process)
+{
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1) return;  // ended, or the wait failed
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void run_and_wait(ScriptVM* vm, ScriptValue* args)
 {
     if (proc_arg(args, 1).tag != TagString) return;
     HWND focus = GetFocus();
     PROCESS_INFORMATION process = {};
     if (!start_process(vm, args, &process)) return;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    wait_for_process(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     if (HWND main = GetMainHwnd()) SetForegroundWindow(main);
@@ -142,9 +158,10 @@ void run_console(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 void shell_execute(ScriptVM* vm, const char* verb, ScriptValue* args)
 {
     std::string file, directory, parameters;
-    if (!host_text_argument(vm, args, 1, &file)) return;
+    if (!path_argument(vm, args, 1, &file)) return;
     const bool has_directory = host_text_argument(vm, args, 2, &directory);
     const bool has_parameters = host_text_argument(vm, args, 3, &parameters);
+    if ((has_directory && directory.size() >= MAX_PATH) || parameters.size() >= kMaxConsoleCommand) return;
     ShellExecuteA(GetMainHwnd(), verb, file.c_str(), optional(parameters, has_parameters),
                   optional(directory, has_directory), SW_SHOWNORMAL);
 }
@@ -153,7 +170,7 @@ void find_executable(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string file;
-    if (!host_text_argument(vm, args, 1, &file)) return;
+    if (!path_argument(vm, args, 1, &file)) return;
     char program[MAX_PATH] = "";
     if ((INT_PTR)FindExecutableA(file.c_str(), nullptr, program) > 32) host_text_from_ansi(vm, result, program);
 }
@@ -304,7 +321,7 @@ void set_desktop_wallpaper(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_bool(false);
     std::string path;
-    if (!host_text_argument(vm, args, 1, &path)) return;
+    if (!path_argument(vm, args, 1, &path)) return;
     UINT flags = 0;
     if (proc_arg_count(args) < 2 || value_to_boolean(vm, args[2])) flags |= SPIF_UPDATEINIFILE;
     if (proc_arg_count(args) < 3 || value_to_boolean(vm, args[3])) flags |= SPIF_SENDWININICHANGE;
@@ -322,7 +339,7 @@ void file_version_info(ScriptVM* vm, ScriptValue* args, ScriptValue* result)
 {
     *result = value_null();
     std::string file;
-    if (!host_text_argument(vm, args, 1, &file)) return;
+    if (!path_argument(vm, args, 1, &file)) return;
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(file.c_str(), &handle);
     if (size == 0) return;
@@ -390,7 +407,7 @@ int Shell_method(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, Scrip
     case MEMBER_FIND_EXECUTABLE: find_executable(vm, args, result); break;
     case MEMBER_GET_SPECIAL_FOLDER: get_special_folder(vm, args, result); break;
     case MEMBER_ADD_TO_RECENT_DOCS:
-        if (host_text_argument(vm, args, 1, &text)) SHAddToRecentDocs(SHARD_PATHA, text.c_str());
+        if (path_argument(vm, args, 1, &text)) SHAddToRecentDocs(SHARD_PATHA, text.c_str());
         break;
     case MEMBER_CLEAR_RECENT_DOCS: SHAddToRecentDocs(SHARD_PATHA, nullptr); break;
     case MEMBER_EMPTY_RECYCLE_BIN: empty_recycle_bin(); break;

@@ -37,8 +37,9 @@ const char* const kLinkMembers[MEMBER_COUNT] = {
 enum UrlMember { URL_MEMBER_URL, URL_MEMBER_SAVE, URL_MEMBER_COUNT };
 const char* const kUrlMembers[URL_MEMBER_COUNT] = {"url", "save"};
 
-constexpr int kTextBuffer = 4096;
+constexpr size_t kTextBuffer = 4096;
 constexpr size_t kMaxPath = 260;
+constexpr size_t kMaxUrl = 2084;  // the system's INTERNET_MAX_URL_LENGTH with its terminator
 
 // Instance data of both classes: an IShellLinkA or an
 // IUniformResourceLocatorA, and the file's path (ANSI).
@@ -193,6 +194,10 @@ void write_link(ScriptVM* vm, LinkData* self, int member, const ScriptValue& val
     }
     if (member == MEMBER_FULL_NAME || member == MEMBER_SAVE) return;  // read-only
     const std::string text = host_text_to_ansi(vm, value);
+    // Texts longer than their reads take back, or paths longer than the
+    // system's MAX_PATH buffers, are refused: the link keeps what it had.
+    const size_t limit = member == MEMBER_ARGUMENTS || member == MEMBER_DESCRIPTION ? kTextBuffer : kMaxPath;
+    if (text.size() >= limit) return;
     switch (member) {
     case MEMBER_ARGUMENTS: link->SetArguments(text.c_str()); return;
     case MEMBER_DESCRIPTION: link->SetDescription(text.c_str()); return;
@@ -235,7 +240,7 @@ int URLShortcut_property(ScriptVM* vm, ClassDescriptor* cls, void* instance, uin
     IUniformResourceLocatorA* locator = url_of(instance);
     if (set) {
         const std::string text = host_text_to_ansi(vm, *value);
-        locator->SetURL(text.c_str(), IURL_SETURL_FL_USE_DEFAULT_PROTOCOL);
+        if (text.size() < kMaxUrl) locator->SetURL(text.c_str(), IURL_SETURL_FL_USE_DEFAULT_PROTOCOL);
         return 1;
     }
     *value = value_undefined();

@@ -22,23 +22,21 @@ bool stream_file_name(ScriptVM* vm, const ScriptValue& value, std::string* name)
 
 bool stream_write_file(const std::string& name, const void* bytes, size_t size)
 {
-    std::FILE* file = std::fopen(name.c_str(), "wb");
+    UniqueFile file(std::fopen(name.c_str(), "wb"));
     if (!file) return false;
-    bool ok = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
+    bool ok = size == 0 || std::fwrite(bytes, 1, size, file.get()) == size;
+    return std::fclose(file.release()) == 0 && ok;
 }
 
 bool stream_read_file(const std::string& name, std::vector<uint8_t>* bytes)
 {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    UniqueFile file(std::fopen(name.c_str(), "rb"));
     if (!file) return false;
     bytes->clear();
     uint8_t piece[65536];
     size_t got;
-    while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) bytes->insert(bytes->end(), piece, piece + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) bytes->insert(bytes->end(), piece, piece + got);
+    return !std::ferror(file.get());
 }
 
 bool stream_open_mode(const std::string& requested, std::string* mode)

@@ -6,10 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/vm/value.h"
+
+// An open C runtime file, closed when its owner goes (also when a read runs
+// out of memory half-way).
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The ANSI file name of a string value; false for other values, an empty
 // name, or one with a NUL character in it (which would cut the name short).

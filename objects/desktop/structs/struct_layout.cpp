@@ -14,6 +14,10 @@ namespace {
 // this (a type that contains itself) is invalid.
 const int kMaxNesting = 64;
 const uint64_t kMaxStructSize = 0x7FFFFFFF;
+// The records a layout needs beside the structure's bytes (element layouts,
+// pointer cells) stay within the same 32-bit bound: a huge count fails at
+// once instead of allocating for minutes first.
+const uint64_t kMaxLayoutFootprint = 0x7FFFFFFF;
 
 bool starts_with(const std::u16string& text, size_t at, const char16_t* prefix)
 {
@@ -53,6 +57,18 @@ void layout_move(StructLayout* layout, int64_t delta)
         m->offset = (uint32_t)(m->offset + delta);
         for (StructLayout* element : m->elements) layout_move(element, delta);
     }
+}
+
+// The memory a layout's records take: its own, its members', their pointer
+// cells and every element layout's.
+uint64_t layout_footprint(const StructLayout* layout)
+{
+    uint64_t total = sizeof(StructLayout);
+    for (const StructMember* m = layout->members; m; m = m->next) {
+        total += sizeof(StructMember) + m->name.size() + m->cells.size() * sizeof(ScriptValue);
+        for (const StructLayout* element : m->elements) total += layout_footprint(element);
+    }
+    return total;
 }
 
 struct LayoutReleaser {
@@ -139,6 +155,8 @@ LayoutHolder parse_members(ScriptVM* vm, const XmlNodeRef& element, uint32_t ali
         member->size = (uint32_t)size;
 
         uint32_t elements = member->element_count();
+        const uint64_t each = nested ? layout_footprint(nested.get()) : member->is_pointer ? sizeof(ScriptValue) : 0;
+        if (each * elements > kMaxLayoutFootprint) return nullptr;
         if (nested) {
             member->elements.reserve(elements);
             for (uint32_t k = 1; k < elements; ++k)

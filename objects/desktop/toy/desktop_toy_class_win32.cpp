@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/corelib/class_support.h"
+#include "callback_guard.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
 #include "objects/desktop/host_text.h"
@@ -72,34 +73,36 @@ void StopToy()
 
 void CALLBACK ToyTick(HWND, UINT, UINT_PTR id, DWORD)
 {
-    ToyState& s = Toy();
-    if (id != s.timer) {  // not the running movement's timer
-        KillTimer(nullptr, id);
-        return;
-    }
-    if (s.mode == kStopped) {
-        StopToy();
-        return;
-    }
-    HWND main = GetMainHwnd();
-    RECT rect = MainWindowRect(), work = {0, 0, 0, 0};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW;
-    if (s.mode == kFollowing) {
-        POINT cursor = {0, 0};
-        GetCursorPos(&cursor);
-        ToyPoint at = ToyFollowStep(rect.left, rect.top, width, height, cursor.x, cursor.y, work.right, work.bottom);
+    classlib::GuardCallback("ToyTick", [&] {
+        ToyState& s = Toy();
+        if (id != s.timer) {  // not the running movement's timer
+            KillTimer(nullptr, id);
+            return;
+        }
+        if (s.mode == kStopped) {
+            StopToy();
+            return;
+        }
+        HWND main = GetMainHwnd();
+        RECT rect = MainWindowRect(), work = {0, 0, 0, 0};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW;
+        if (s.mode == kFollowing) {
+            POINT cursor = {0, 0};
+            GetCursorPos(&cursor);
+            ToyPoint at = ToyFollowStep(rect.left, rect.top, width, height, cursor.x, cursor.y, work.right, work.bottom);
+            if (main) SetWindowPos(main, nullptr, at.x, at.y, 0, 0, flags);
+            return;
+        }
+        // The clock the throw was stamped with: the tick's own time argument
+        // comes from another clock, and a step back would look like 49 days.
+        const bool goes_on =
+            ToyStep(s.body, ToyCentreBounds(width, height, work.left, work.top, work.right, work.bottom), timeGetTime());
+        ToyPoint at = ToyWindowCorner(s.body, width, height);
         if (main) SetWindowPos(main, nullptr, at.x, at.y, 0, 0, flags);
-        return;
-    }
-    // The clock the throw was stamped with: the tick's own time argument
-    // comes from another clock, and a step back would look like 49 days.
-    const bool goes_on =
-        ToyStep(s.body, ToyCentreBounds(width, height, work.left, work.top, work.right, work.bottom), timeGetTime());
-    ToyPoint at = ToyWindowCorner(s.body, width, height);
-    if (main) SetWindowPos(main, nullptr, at.x, at.y, 0, 0, flags);
-    if (!goes_on) StopToy();
+        if (!goes_on) StopToy();
+    });
 }
 
 void StartToy(int mode)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "callback_guard.h"
 #include "center_window.h"
 #include "engine/corelib/class_support.h"
 #include "engine/vm/array.h"
@@ -306,8 +307,10 @@ void make_array_of_windows(ScriptVM* vm, ScriptValue* result, const std::vector<
 
 BOOL CALLBACK collect_window(HWND window, LPARAM list)
 {
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
+    return classlib::GuardCallback("collect_window", FALSE, [&] {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    });
 }
 
 int read_property(ScriptVM* vm, WindowRecord* record, int member, ScriptValue* value)

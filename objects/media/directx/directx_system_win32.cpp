@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "callback_guard.h"
 #include "objects/media/directx/directx_system.h"
 #include "player/shell/main_window.h"
 
@@ -165,11 +166,13 @@ private:
 
 BOOL CALLBACK collect_joystick(LPCDIDEVICEINSTANCEA instance, LPVOID list)
 {
-    JoystickInstance entry;
-    entry.name = std::string(instance->tszInstanceName, strnlen(instance->tszInstanceName, MAX_PATH));
-    std::memcpy(entry.guid.bytes, &instance->guidInstance, sizeof entry.guid.bytes);
-    ((std::vector<JoystickInstance>*)list)->push_back(entry);
-    return DIENUM_CONTINUE;
+    return classlib::GuardCallback("collect_joystick", BOOL(DIENUM_STOP), [&]() -> BOOL {
+        JoystickInstance entry;
+        entry.name = std::string(instance->tszInstanceName, strnlen(instance->tszInstanceName, MAX_PATH));
+        std::memcpy(entry.guid.bytes, &instance->guidInstance, sizeof entry.guid.bytes);
+        ((std::vector<JoystickInstance>*)list)->push_back(entry);
+        return DIENUM_CONTINUE;
+    });
 }
 
 class WindowsDirectX : public DirectXSystem {

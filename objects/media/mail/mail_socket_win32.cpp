@@ -2,6 +2,8 @@
 
 #include <winsock2.h>
 
+#include "player/system_error.h"
+
 namespace {
 
 const DWORD kTimeoutMs = 60000;
@@ -37,11 +39,7 @@ public:
 
     std::string LastErrorText() override
     {
-        char text[512] = "";
-        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                      static_cast<DWORD>(error_), MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT), text,
-                                      sizeof text - 1, nullptr);
-        return std::string(text, length < sizeof text ? length : 0);
+        return SystemErrorText(static_cast<uint32_t>(error_), kSystemTextSystemLanguage, 511);
     }
 
 private:

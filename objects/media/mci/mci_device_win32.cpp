@@ -2,6 +2,7 @@
 
 #include <digitalv.h>
 
+#include "callback_guard.h"
 #include "deferred_work.h"
 #include "engine/vm/calls.h"
 #include "engine/vm/class.h"
@@ -197,21 +198,23 @@ void fire_notify(PlaybackWindowParam* param, WPARAM code)
 LRESULT CALLBACK PlaybackWindowProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     auto* param = reinterpret_cast<PlaybackWindowParam*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    switch (msg) {
-    case WM_CREATE:
-        param = static_cast<PlaybackWindowParam*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
-        SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(param));
-        break;
-    case WM_DESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        delete param;
-        param = nullptr;
-        break;
-    case WM_SIZE: resize(window, device_of(param)); break;
-    case WM_PAINT: paint(window, device_of(param)); break;  // validated already: DefWindowProc has nothing left
-    case MM_MCINOTIFY: fire_notify(param, wparam); break;
-    default: break;
-    }
+    classlib::GuardCallback("PlaybackWindowProc", [&] {
+        switch (msg) {
+        case WM_CREATE:
+            param = static_cast<PlaybackWindowParam*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+            SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(param));
+            break;
+        case WM_DESTROY:
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            delete param;
+            param = nullptr;
+            break;
+        case WM_SIZE: resize(window, device_of(param)); break;
+        case WM_PAINT: paint(window, device_of(param)); break;  // validated already: DefWindowProc has nothing left
+        case MM_MCINOTIFY: fire_notify(param, wparam); break;
+        default: break;
+        }
+    });
     return DefWindowProcA(window, msg, wparam, lparam);
 }
 

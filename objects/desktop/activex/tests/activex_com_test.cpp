@@ -14,6 +14,7 @@
 #include "engine/vm/array.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
+#include "engine/vm/gc.h"
 #include "engine/vm/script_interp.h"
 #include "objects/desktop/activex/activex.h"
 #include "objects/desktop/streams/string_stream.h"
@@ -447,6 +448,60 @@ TEST_F(ComScript, HandlersLiveAsLongAsTheirObjectAndASweptObjectLetsGo)
         "p.Fire(1); 0");
     std::vector<std::string> expected = {"ping 7 hello", "other 7", "clients 0"};
     EXPECT_EQ(expected, lines);
+}
+
+// A COM object of this program that answers IUnknown only.
+class UnknownOnly : public IUnknown {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        *out = IsEqualIID(iid, IID_IUnknown) ? this : nullptr;
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+    STDMETHODIMP_(ULONG) Release() override { return --references; }
+    ULONG references = 1;
+};
+
+TEST_F(ComScript, AnIntegerBecomesADispatchOnlyWhenItNamesOne)
+{
+    auto make = [&](uintptr_t address) {
+        run("String(new ActiveXObject(" + std::to_string(address) + "))");
+        return shown(vm->result);
+    };
+    // Readable memory whose "vtable" is data, not code: never called.
+    static uintptr_t heap_slots[3] = {(uintptr_t)&heap_slots, (uintptr_t)&heap_slots, (uintptr_t)&heap_slots};
+    static uintptr_t* data_object = heap_slots;
+    EXPECT_EQ("string:null", make((uintptr_t)&data_object));
+    // A first word that names no readable memory.
+    static uintptr_t wild = 0x10;
+    EXPECT_EQ("string:null", make((uintptr_t)&wild));
+    EXPECT_EQ("string:null", make(0));
+    // A real object without IDispatch keeps the reference it was handed.
+    UnknownOnly unknown;
+    EXPECT_EQ("string:null", make((uintptr_t)&unknown));
+    EXPECT_EQ(1u, unknown.references);
+    // A dispatch is taken over with its one reference.
+    EXPECT_EQ("string:[object ActiveXObject]", make(std::stoul(probe(true))));
+}
+
+TEST_F(ComScript, EnumeratorsNobodyTakesAreReleased)
+{
+    static HMODULE server = LoadLibraryA("qv_com_probe.dll");
+    ASSERT_NE(nullptr, server);
+    auto can_unload = (HRESULT(STDAPICALLTYPE*)())(void*)GetProcAddress(server, "DllCanUnloadNow");
+    ASSERT_NE(nullptr, can_unload);
+    ASSERT_EQ(S_OK, can_unload());
+    run("var p = new ActiveXObject(" + probe(true) + "); var things = p.Things;"
+        "var n = things._NewEnum; var kind = typeof n;"
+        "var e = new Enumerator(things); var first = e.item();"
+        "kind + ' ' + first");
+    EXPECT_EQ("string:number one", shown(vm->result)) << vm->message;
+    run("p = null; things = null; n = null; e = null; 0");
+    heap_collect(vm, nullptr, nullptr);
+    EXPECT_EQ(S_OK, can_unload());  // the enumerators went with their objects
 }
 
 }  // namespace

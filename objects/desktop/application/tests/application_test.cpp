@@ -121,6 +121,36 @@ TEST_F(ApplicationFrame, TimerValuesSurviveCollectionAndErrorsEndOnlyOneCall)
     Eval("Application.clearInterval(failing);");
 }
 
+TEST_F(ApplicationFrame, AHandlerNestedToTheLimitEndsWithATraceLine)
+{
+    // Each tick pumps messages, so the next tick runs inside it, until the
+    // interpreter's nesting limit refuses one: that error must stop at the
+    // timer callback, not cross the system's frames (which ends the process).
+    std::string log = Narrow(flashctl_test::ScratchPath(L"nested_timer_trace.txt"));
+    std::string escaped;
+    for (char c : log) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    Eval("Application.traceToFile(\"" + escaped + "\");"
+         "var depth = 0, deepest = 0, stop = false;"
+         // Each level pumps until a deeper one has started (or a while has
+         // passed), then returns.
+         "function nest() { if (stop) return; var mine = ++depth; if (depth > deepest) deepest = depth;"
+         "  var until = new Date().getTime() + 200;"
+         "  while (!stop && deepest <= mine && new Date().getTime() < until) processMsg();"
+         "  depth--; }"
+         "var nesting = Application.setInterval(nest, 1);");
+    auto traced = [&] {
+        return flashctl_test::ReadText(std::wstring(log.begin(), log.end())).find("Exception in OnIntervalTimer") !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(PumpUntil(traced)) << Eval("deepest;");
+    Eval("stop = true; Application.clearInterval(nesting); Application.traceToFile(5);");
+    EXPECT_GT(Number("deepest;"), 10);
+    EXPECT_EQ("0", Eval("depth;"));
+    EXPECT_EQ("Exception in OnIntervalTimer: script error\r\n",
+              flashctl_test::ReadText(std::wstring(log.begin(), log.end())).substr(0, 44));
+    DeleteFileA(log.c_str());
+}
+
 TEST_F(ApplicationFrame, TheEndOfTheInterpreterStopsItsTimersAndHandlers)
 {
     Eval("Application.setInterval(tick, 10);"

@@ -139,6 +139,42 @@ TEST_F(DllClass, LibraryTableAndUnregistering)
     EXPECT_EQ(2, fake.frees);
 }
 
+TEST_F(DllClass, LibrariesWithoutReadablePathsKeepEntriesOfTheirOwn)
+{
+    EXPECT_EQ("true true", eval("[Dll.registerFunction('nameless1.dll', 'add', 'one'),"
+                                " Dll.registerFunction('nameless2.dll', 'add', 'two')].join(' ')"));
+    EXPECT_EQ(0, fake.frees);  // two libraries, two entries
+    eval("one = 0");
+    heap_collect(s.vm, nullptr, nullptr);
+    EXPECT_EQ(1, fake.frees);
+    eval("two = 0");
+    heap_collect(s.vm, nullptr, nullptr);
+    EXPECT_EQ(2, fake.frees);
+}
+
+TEST_F(DllClass, FastcallPassesTheFirstTwo32BitIntegersInRegisters)
+{
+    eval("Dll.registerFunction('fake.dll', 'words', 'fast', 'fastcall', 'int', 'double', 'int', 'char*', 'int64',"
+         " 'short')");
+    EXPECT_EQ("5", eval("fast(1.5, 7, 'x', 9, -2)"));  // the double's, the int64's and the short's words
+    EXPECT_EQ(64u, FakeNativeSystem::last_flags());
+    ASSERT_EQ(2u, FakeNativeSystem::last_registers().size());
+    EXPECT_EQ(7u, FakeNativeSystem::last_registers()[0]);
+    EXPECT_NE(0u, FakeNativeSystem::last_registers()[1]);  // the string's buffer
+    const std::vector<uint32_t>& stack = FakeNativeSystem::last_words();
+    ASSERT_EQ(5u, stack.size());
+    double d;
+    std::memcpy(&d, stack.data(), 8);
+    EXPECT_EQ(1.5, d);
+    EXPECT_EQ(9u, stack[2]);
+    EXPECT_EQ(0xFFFEu, stack[4]);
+
+    // Other conventions leave the registers alone.
+    eval("Dll.registerFunction('fake.dll', 'words', 'slow', 'stdcall', 'int', 'int', 'int'); slow(1, 2)");
+    EXPECT_EQ(2u, FakeNativeSystem::last_words().size());
+    EXPECT_EQ(0u, FakeNativeSystem::last_registers()[0]);
+}
+
 TEST_F(DllClass, ArgumentsAndResults)
 {
     eval("Dll.registerFunction('fake.dll', 'add', 'add', 'stdcall', 'int', 'int', 'int');"
@@ -170,12 +206,14 @@ TEST_F(DllClass, ArgumentsAndResults)
         {"typeof half(-5)", "number"},
         {"Dll.getPointerStringValue(textPointer())", "native"},
         {"Dll.getPointerValue(textPointer(), 3).readString()", "nat"},
+        {"typeof Dll.getPointerValue(textPointer(), -1)", "undefined"},
+        {"typeof Dll.getPointerValue(textPointer(), 0x80000000)", "undefined"},
         {"[typeof Dll.getPointerStringValue(0), typeof Dll.getPointerValue(0, 4), "
          "typeof Dll.getPointerValue(textPointer()), typeof Dll.getPointerWideStringValue('1')].join(' ')",
          "undefined undefined undefined undefined"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, eval(c.source)) << c.source;
-    EXPECT_EQ(13, FakeNativeSystem::calls());
+    EXPECT_EQ(15, FakeNativeSystem::calls());
 
     // int64 takes two words, double two, char and pointer and float one each.
     EXPECT_EQ("7", eval("words(0x100000002, 'B', 1.5, null, 2)"));

@@ -18,28 +18,39 @@ public:
     FakeNativeSystem() { native_system_replace(this); }
     ~FakeNativeSystem() override { native_system_replace(nullptr); }
 
+    // "nameless1.dll" and "nameless2.dll" are two more libraries whose
+    // paths cannot be read.
     void* Load(const std::string& name) override
     {
-        if (name != "fake.dll" && name != "FAKE.DLL") return nullptr;
-        ++loads;
-        return &module_;
+        void* module = name == "fake.dll" || name == "FAKE.DLL" ? &module_
+                       : name == "nameless1.dll"                 ? (void*)&nameless_[0]
+                       : name == "nameless2.dll"                 ? (void*)&nameless_[1]
+                                                                 : nullptr;
+        if (module) ++loads;
+        return module;
     }
     void* Find(void*, const std::string& name) override
     {
         auto found = procedures.find(name);
         return found == procedures.end() ? nullptr : (void*)found->second;
     }
-    std::string PathOf(void*) override { return "C:\\FAKE\\FAKE.DLL"; }
+    std::string PathOf(void* module) override { return module == &module_ ? "C:\\FAKE\\FAKE.DLL" : ""; }
     void Free(void*) override { ++frees; }
     NativeInvoke Invoker() override { return invoke; }
 
-    static void invoke(void* procedure, const uint32_t* words, size_t count, uint32_t flags, NativeRawResult* out)
+    static void invoke(void* procedure, const NativeCallWords& words, uint32_t flags, NativeRawResult* out)
     {
         *out = NativeRawResult();
-        last_words().assign(words, words + count);
+        last_words() = words.stack;
+        last_registers().assign(words.registers, words.registers + 2);
         last_flags() = flags;
         ++calls();
-        ((FakeProcedure)procedure)(words, count, out);
+        ((FakeProcedure)procedure)(words.stack.data(), words.stack.size(), out);
+    }
+    static std::vector<uint32_t>& last_registers()
+    {
+        static std::vector<uint32_t> registers;
+        return registers;
     }
     static std::vector<uint32_t>& last_words()
     {
@@ -62,6 +73,7 @@ public:
 
 private:
     int module_ = 0;
+    int nameless_[2] = {0, 0};
 };
 
 template <class T>

@@ -77,3 +77,18 @@ EXPORT int32_t __stdcall list_sum(const Node* node)
 }
 EXPORT const char* __stdcall greeting(void) { return "hello from native"; }
 EXPORT const wchar_t* __stdcall wide_greeting(void) { return L"wide hello"; }
+
+// Fastcall: the first two 32-bit integers or pointers in ECX and EDX, the
+// rest on the stack. (GCC stops filling the registers at the first wider
+// argument where the system's convention skips it, so the integers come
+// first here, where both agree.)
+EXPORT int32_t __fastcall mix_fast(int32_t a, const char* s, double d, int64_t big, int32_t c)
+{
+    return (int32_t)(d * 1000) + a * 100 + (int32_t)(big >> 32) * 10 + (s ? (int32_t)std::strlen(s) : 0) * 7 + c;
+}
+
+// 16 KB of argument words: two 8 KB structures by value.
+struct Block {
+    int32_t v[2048];
+};
+EXPORT int32_t __stdcall block_code(Block a, Block b) { return a.v[0] + a.v[2047] * 10 + b.v[0] * 100 + b.v[2047] * 1000; }

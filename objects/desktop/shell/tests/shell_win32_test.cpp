@@ -116,6 +116,41 @@ TEST(ShellRun, TheOptionalArgumentsPlaceAndSizeTheFirstWindow)
     EXPECT_EQ("40 50 400 300", answer);
 }
 
+UINT_PTR g_ticks = 0;
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_ticks; }
+
+TEST(ShellRun, RunAndWaitAnswersSentMessagesButRunsNothingPosted)
+{
+    // A child that broadcasts waits for this thread's window to answer; the
+    // wait must handle that, yet no timer may fire under the waiting script.
+    HWND window = CreateWindowA("STATIC", "broadcast target", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, window);
+    UINT_PTR timer = SetTimer(nullptr, 0, 10, CountTick);
+    g_ticks = 0;
+    std::string command = ProbePath();
+    for (char& c : command)
+        if (c == '\\') c = '/';
+    PlayerScript script;
+    DWORD start = GetTickCount();
+    EXPECT_EQ("undefined", script.run("typeof Shell.runAndWait('\"" + command + "\" /broadcast')"));
+    EXPECT_GE(GetTickCount() - start, 250u);  // it waited for the child's end
+    EXPECT_EQ(0u, g_ticks);
+    KillTimer(nullptr, timer);
+    DestroyWindow(window);
+}
+
+TEST(ShellTexts, OverlongTextsFailWithoutReachingTheSystem)
+{
+    PlayerScript script;
+    EXPECT_EQ("null", script.run("Shell.findExecutable(new Array(65537).join('x'))"));
+    EXPECT_EQ("null", script.run("Shell.findExecutable(new Array(300).join('x') + '.txt')"));
+    EXPECT_EQ("null", script.run("Shell.getFileVersionInfo(new Array(70001).join('x'))"));
+    EXPECT_EQ("false", script.run("Shell.setDesktopWallpaper(new Array(70001).join('x'))"));
+    EXPECT_EQ("undefined", script.run("typeof Shell.open(new Array(70001).join('x'), new Array(70001).join('y'))"));
+    EXPECT_EQ("undefined", script.run("typeof Shell.addToRecentDocs(new Array(70001).join('x'))"));
+}
+
 TEST(HotKeyText, SystemKeyNamesFollowTheModifiers)
 {
     EXPECT_EQ("CTRL+SHIFT+F5", FormatHotKeyText(0x0374));

@@ -1,6 +1,8 @@
 // A program with one top-level window at the default place and size, so a
 // test can see the position and size its starter asked for. It ends when
-// the window is closed, or after two minutes.
+// the window is closed, or after two minutes. With "/broadcast" it only
+// sends a message to every top-level window (waiting for each to answer),
+// rests a moment and ends.
 #include <windows.h>
 
 namespace {
@@ -13,8 +15,13 @@ LRESULT CALLBACK ProbeProc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam)
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show)
 {
+    if (strstr(command_line, "/broadcast")) {
+        SendMessageA(HWND_BROADCAST, RegisterWindowMessageA("QvShellProbeBroadcast"), 0, 0);
+        Sleep(300);
+        return 0;
+    }
     WNDCLASSA wc = {};
     wc.lpfnWndProc = ProbeProc;
     wc.hInstance = instance;

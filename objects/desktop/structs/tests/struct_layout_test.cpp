@@ -92,6 +92,13 @@ TEST(StructLayout, OffsetsAndSizes)
         {"<S><a type=\"unsigned double\"></a></S>", 8, 0, {}, false},
         {"<S><a type=\"NOSUCH\"></a></S>", 8, 0, {}, false},
         {"<S><a type=\"char\" count=\"2147483647\"></a><b type=\"char\" count=\"2\"></b></S>", 8, 0, {}, false},
+        // Counts whose element layouts or pointer cells could never be held
+        // fail at once, however few bytes the structure itself takes.
+        {"<S><n type=\"struct\" count=\"2000000000\"></n></S>", 8, 0, {}, false},
+        {"<S><n type=\"struct\" count=\"100000000\"><c type=\"char\"></c></n></S>", 8, 0, {}, false},
+        {"<S><n type=\"struct\" count=\"30000\"><m type=\"struct\" count=\"30000\"><c type=\"char\"></c></m></n></S>",
+         8, 0, {}, false},
+        {"<S><p type=\"int*\" count=\"500000000\"></p></S>", 8, 0, {}, false},
     };
     for (const Offsets& c : cases) expect_layout(s, c);
 }
