@@ -114,7 +114,9 @@ TEST(RegExpClass, GlobalReplaceIsLinear)
                          "var t = s.replace(/a/g, 'xy'); t.length"),
               "1572864");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    EXPECT_LT(seconds, 20.0);
+    // A quadratic replace takes hours here; the bound leaves room for the
+    // 32-bit sanitizer build on a busy machine (12 s there when idle).
+    EXPECT_LT(seconds, 60.0);
     RecordProperty("global_replace_1mb_seconds", std::to_string(seconds));
 }
 
