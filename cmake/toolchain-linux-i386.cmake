@@ -9,5 +9,3 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 # find_library and find_package look in /usr/lib/i386-linux-gnu.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-# A build folder first configured without this file keeps its 64-bit flags.
-set(QV_LINUX_I386 ON)
