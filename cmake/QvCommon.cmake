@@ -6,14 +6,24 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 
 if(QV_SANITIZE OR QV_FUZZ)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC's "undefined" leaves out float-cast-overflow (a NaN or out-of-range
+  # double converted to an integer); name it for both compilers. Every finding
+  # ends the run: a shift by the width or more, a signed overflow, a bad cast.
+  set(qv_sanitizers address,undefined,float-cast-overflow)
+  add_compile_options(-fsanitize=${qv_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${qv_sanitizers})
   # The engine's invariant checks (QV_ASSERT, engine/vm/check.h).
   add_compile_definitions(QV_CHECKS)
 endif()
 if(QV_FUZZ)
   # Coverage for everything; only the fuzz_ executables link the fuzzer's main.
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+if(NOT WIN32)
+  # 64-bit file offsets (off_t, fseeko) in 32-bit builds too, as the Windows
+  # build has through the runtime's *i64 functions.
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
 endif()
 
 if(WIN32)

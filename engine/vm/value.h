@@ -38,7 +38,9 @@ enum ValueType : int32_t {
 
 enum { kTypeClassSlots = 15 };  // per-type class descriptors, tags 0 to 14
 
-struct ScriptValue {
+// Aligned to 8 as Windows' i686 ABI aligns the payload; Linux's i386 ABI
+// would align it to 4 and make the cell 12 bytes.
+struct alignas(8) ScriptValue {
     int32_t tag;
     union {
         int64_t i;

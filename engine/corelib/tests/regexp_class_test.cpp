@@ -1,7 +1,7 @@
 // The RegExp class and the String pattern methods, run as scripts.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "engine/corelib/tests/script_runner.h"
 
@@ -109,11 +109,12 @@ TEST(RegExpClass, StringPatternMethods)
 TEST(RegExpClass, GlobalReplaceIsLinear)
 {
     ScriptRunner runner;
-    auto begin = std::chrono::steady_clock::now();
+    // Processor time, so a busy machine does not fail the test.
+    std::clock_t begin = std::clock();
     EXPECT_EQ(runner.run("var s = 'ab'; while (s.length < 1048576) s += s;"
                          "var t = s.replace(/a/g, 'xy'); t.length"),
               "1572864");
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double seconds = double(std::clock() - begin) / CLOCKS_PER_SEC;
     EXPECT_LT(seconds, 20.0);
     RecordProperty("global_replace_1mb_seconds", std::to_string(seconds));
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "engine/corelib/string_replace.h"
@@ -163,9 +163,10 @@ TEST_F(Ops, GlobalReplaceIsLinear)
     for (int i = 0; i < 512 * 1024; ++i) s += u"ab";
     Compiled re("a");
     std::u16string t = u"xy", out;
-    auto started = std::chrono::steady_clock::now();
+    // Processor time, so a busy machine does not fail the test.
+    std::clock_t started = std::clock();
     regexp_replace(re.regex, true, s.data(), s.size(), &last_index, t.data(), t.size(), table, &out);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double seconds = double(std::clock() - started) / CLOCKS_PER_SEC;
     EXPECT_EQ(s.size() * 3 / 2, out.size());
     EXPECT_EQ(u"xybxyb", out.substr(0, 6));
     // Quadratic copying of a 1 MB text would take minutes.

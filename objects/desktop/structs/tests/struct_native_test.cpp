@@ -50,7 +50,10 @@ TEST(StructNative, ImageFillsPointerSlots)
     EXPECT_EQ(0, std::memcmp("xyz", native_pointer(word_at(image.bytes, 28)), 3));
     ASSERT_EQ(1u, image.nested.size());
     EXPECT_EQ(native_address(image.nested[0].bytes), word_at(image.bytes, 32));
-    EXPECT_EQ(0xFFFEu, word_at(image.nested[0].bytes, 0) & 0xFFFF);
+    ASSERT_EQ(2u, image.nested[0].size);
+    uint16_t inner_v;
+    std::memcpy(&inner_v, image.nested[0].bytes, 2);
+    EXPECT_EQ(0xFFFEu, inner_v);
     EXPECT_EQ(0u, word_at(image.bytes, 36));  // an undefined cell keeps the copied bytes
     EXPECT_EQ(6u, image.buffers.size());
 
