@@ -52,9 +52,16 @@ ScriptValue HandlerCells::Get(int index) const
     return cells_[size_t(index)].Get();
 }
 
+bool handler_call_too_deep(ScriptVM* vm)
+{
+    if (vm->nesting + 2 <= kVmMaxNesting) return false;
+    vm_trace(vm, "Runtime error: stack overflow");
+    return true;
+}
+
 bool CallScriptHandler(ScriptVM* vm, const ScriptValue& handler, HandlerBuild build, HandlerAfter after)
 {
-    if (!vm || handler.tag != TagFunction) return false;
+    if (!vm || handler.tag != TagFunction || handler_call_too_deep(vm)) return false;
     ScriptValue callee = handler;
     HandlerCall call;
     ScriptValue result = value_undefined();
@@ -64,22 +71,19 @@ bool CallScriptHandler(ScriptVM* vm, const ScriptValue& handler, HandlerBuild bu
     roots.add(&call.self);
     for (int k = 0; k <= HandlerCall::kMax; ++k) roots.add(&call.cells()[k]);
     bool completed = false;
-    try {
-        vm_host_entry(vm, false, true, [&] {
-            if (build) build(call);
-            call.cells()[0] = value_int(call.count());
-            const ScriptValue* self = call.self.tag == TagUndefined ? nullptr : &call.self;
-            completed = vm_call_value(vm, self, callee, uint32_t(call.count() + 1), call.cells()) != 0;
-            if (completed && after) {
-                result = vm->result;
-                after(call, result);
-            }
-            return 1;
-        });
-    } catch (...) {
-        // The entry itself was refused (nesting too deep): this call is dropped.
-        vm_trace(vm, vm->message[0] ? vm->message : "Runtime error: handler call refused");
-        return false;
-    }
-    return completed;
+    int entered = vm_host_entry(vm, false, true, [&] {
+        if (build) build(call);
+        call.cells()[0] = value_int(call.count());
+        const ScriptValue* self = call.self.tag == TagUndefined ? nullptr : &call.self;
+        completed = vm_call_value(vm, self, callee, uint32_t(call.count() + 1), call.cells()) != 0;
+        if (completed && after) {
+            result = vm->result;
+            after(call, result);
+        }
+        return 1;
+    });
+    // The entry failed before or after the handler (a collection running,
+    // no memory for the arguments, a foreign exception): this call is dropped.
+    if (!entered) vm_trace(vm, vm->message[0] ? vm->message : "Runtime error: handler call refused");
+    return entered && completed;
 }

@@ -123,6 +123,15 @@ using HandlerAfter = HandlerStep<void(HandlerCall&, const ScriptValue& result)>;
 // vm: build fills in `this` and the arguments, after sees the result; both
 // run inside the entry, so their conversions may raise. Answers whether the
 // handler completed; a runtime error ends this call only (its text stays in
-// the message buffer). Nothing escapes: an entry refused for nesting too
-// deep answers false and leaves a trace line.
+// the message buffer). Nothing escapes: a call that would nest too deep, or
+// whose entry fails before the handler runs, answers false and leaves a trace
+// line.
 bool CallScriptHandler(ScriptVM* vm, const ScriptValue& handler, HandlerBuild build = {}, HandlerAfter after = {});
+
+// A handler call from a system callback takes two levels of nesting (the
+// host entry and the call). One that would go past the engine's limit is
+// dropped here with a trace line, where it can still be told from the
+// handler's own errors (callbacks that pump messages, such as a timer whose
+// handler runs processMsg, nest one level per tick). Answers whether it was
+// dropped.
+bool handler_call_too_deep(ScriptVM* vm);

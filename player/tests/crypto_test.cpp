@@ -8,6 +8,7 @@
 #include "crypto/des.h"
 #include "crypto/key_derivation.h"
 #include "crypto/md5.h"
+#include "player/work_folder.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(Md5, PiecewiseUpdatesAndStreamAgreeWithOneShot)
     Md5Final(pieces, &ctx);
     EXPECT_EQ(ToHex(whole, 16), ToHex(pieces, 16));
 
-    std::FILE* f = std::tmpfile();
+    std::FILE* f = OpenTempFile();  // tmpfile's names clash between programs under Windows
     ASSERT_TRUE(f);
     std::fwrite(text.data(), 1, text.size(), f);
     std::rewind(f);

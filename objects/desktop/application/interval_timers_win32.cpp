@@ -8,6 +8,7 @@
 
 #include "callback_guard.h"
 #include "engine/vm/calls.h"
+#include "objects/desktop/script_handler.h"
 #include "player/shell/fscommand.h"
 
 namespace {
@@ -38,7 +39,8 @@ void ReleaseEntry(IntervalTimerEntry& entry)
 void CALLBACK OnIntervalTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
     // A handler nested too deep (one that pumps messages while the timer
-    // keeps firing) raises into scripts further out: it must stop here.
+    // keeps firing) is dropped with a trace line; nothing escapes into the
+    // system's frames.
     classlib::GuardCallback("OnIntervalTimer", [&] {
         auto& table = IntervalTimerTable();
         auto found = table.find(id);
@@ -47,6 +49,7 @@ void CALLBACK OnIntervalTimer(HWND, UINT, UINT_PTR id, DWORD)
         // reachable for the length of the call.
         IntervalTimerEntry& entry = found->second;
         ScriptVM* vm = entry.vm;
+        if (handler_call_too_deep(vm)) return;
         ScriptValue target = entry.target->value;
         const bool has_method = entry.has_method;
         const std::string method = entry.method;

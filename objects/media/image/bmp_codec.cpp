@@ -261,7 +261,8 @@ int ReadBmpData(const uint8_t* data, size_t size, void** header, void** bits)
         return FailLoad(header, bits);
     }
 
-    if (top_down) {
+    // A picture without columns has rows of no bytes and nothing to turn.
+    if (top_down && row_size) {
         uint8_t* block = static_cast<uint8_t*>(*bits);
         std::vector<uint8_t> swap(row_size);
         for (int64_t i = 0; i < height / 2; ++i) {

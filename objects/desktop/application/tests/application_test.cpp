@@ -124,8 +124,9 @@ TEST_F(ApplicationFrame, TimerValuesSurviveCollectionAndErrorsEndOnlyOneCall)
 TEST_F(ApplicationFrame, AHandlerNestedToTheLimitEndsWithATraceLine)
 {
     // Each tick pumps messages, so the next tick runs inside it, until the
-    // interpreter's nesting limit refuses one: that error must stop at the
-    // timer callback, not cross the system's frames (which ends the process).
+    // interpreter's nesting limit refuses one: the timer drops that tick with
+    // a trace line, and nothing crosses the system's frames (which would end
+    // the process).
     std::string log = Narrow(flashctl_test::ScratchPath(L"nested_timer_trace.txt"));
     std::string escaped;
     for (char c : log) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
@@ -139,15 +140,15 @@ TEST_F(ApplicationFrame, AHandlerNestedToTheLimitEndsWithATraceLine)
          "  depth--; }"
          "var nesting = Application.setInterval(nest, 1);");
     auto traced = [&] {
-        return flashctl_test::ReadText(std::wstring(log.begin(), log.end())).find("Exception in OnIntervalTimer") !=
+        return flashctl_test::ReadText(std::wstring(log.begin(), log.end())).find("stack overflow") !=
                std::string::npos;
     };
     ASSERT_TRUE(PumpUntil(traced)) << Eval("deepest;");
     Eval("stop = true; Application.clearInterval(nesting); Application.traceToFile(5);");
     EXPECT_GT(Number("deepest;"), 10);
     EXPECT_EQ("0", Eval("depth;"));
-    EXPECT_EQ("Exception in OnIntervalTimer: script error\r\n",
-              flashctl_test::ReadText(std::wstring(log.begin(), log.end())).substr(0, 44));
+    EXPECT_EQ("Runtime error: stack overflow\r\n",
+              flashctl_test::ReadText(std::wstring(log.begin(), log.end())).substr(0, 31));
     DeleteFileA(log.c_str());
 }
 

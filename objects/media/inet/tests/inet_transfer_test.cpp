@@ -227,25 +227,25 @@ TEST_F(FtpMembers, LineBreaksNeverReachTheServer)
     EXPECT_EQ(GetFileAttributesA((root + "\\made").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// A progress handler called at the deepest host nesting raises "stack
-// overflow" through the transfer; the transfer's handle is closed all the
-// same, so the connection can start the next one.
-TEST_F(FtpMembers, TransferThatUnwindsLeavesNothingOpen)
+// A progress handler whose call would nest past the engine's limit is
+// dropped, which stops the transfer; the transfer's handle is closed all
+// the same, so the connection can start the next one.
+TEST_F(FtpMembers, ATransferStoppedAtTheNestingLimitLeavesNothingOpen)
 {
     std::string path = local + "\\from-ftp.bin", target = literal(path);
     ASSERT_EQ(run("ftp.onDownload = function(p) { return true; }; ftp.connect()"), "true");
-    // The depth at which the handler's call is the one that overflows: the
-    // first block is written, the handler never runs.
+    // The depth at which the handler's call is the one refused: the first
+    // block is written, the handler never runs.
     const uint32_t nesting = script.vm->nesting;
-    bool unwound = false;
-    for (uint32_t depth = 1; depth <= 8 && !unwound; ++depth) {
+    bool stopped = false;
+    for (uint32_t depth = 1; depth <= 8 && !stopped; ++depth) {
         DeleteFileA(path.c_str());
         script.vm->nesting = kVmMaxNesting - depth;
         std::string outcome = script.run("ftp.download('big.bin', " + target + ")");
         script.vm->nesting = nesting;
-        unwound = outcome.find("stack overflow") != std::string::npos && file_bytes(path) == fixture_bytes(512);
+        stopped = outcome == "false" && file_bytes(path) == fixture_bytes(512);
     }
-    ASSERT_TRUE(unwound) << "no depth at which the handler's call overflows";
+    ASSERT_TRUE(stopped) << "no depth at which the handler's call is refused";
     EXPECT_EQ(script.run("ftp.onDownload = null; ftp.download('hello.txt', " + target + ")"), "true");
     EXPECT_EQ(file_bytes(path), "hello ftp\n");
 }

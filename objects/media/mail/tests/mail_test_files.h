@@ -4,16 +4,22 @@
 
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "objects/media/mail/mail_file.h"
+#include "player/work_folder.h"
 
+// The player's own temporary files: the C runtime's tmpfile names its files
+// by a counter of the process in one shared folder, so test programs running
+// side by side under Windows opened each other's streams.
 class TempStream {
 public:
-    explicit TempStream(const std::string& bytes = std::string()) : file_(std::tmpfile())
+    explicit TempStream(const std::string& bytes = std::string()) : file_(OpenTempFile())
     {
+        if (!file_) throw std::runtime_error("no temporary file");
         std::fwrite(bytes.data(), 1, bytes.size(), file_);
         std::fflush(file_);
     }
