@@ -60,8 +60,8 @@ static ArrayEntry* find_entry(ScriptArray* a, uint64_t index) {
 
 // ---- the two forms --------------------------------------------------------------------
 
-// Packs the first `count` values into a fresh cell block. The array is not
-// touched, so a failed allocation leaves it as it was.
+// A fresh cell block for `count` cells, holding values[0..count) when values
+// is given. No array is touched, so a failed allocation changes nothing.
 static ScriptValue* packed_block(ScriptVM* vm, const ScriptValue* values, uint32_t count, uint32_t* capacity) {
     if (count == 0) {
         *capacity = 0;
@@ -69,7 +69,7 @@ static ScriptValue* packed_block(ScriptVM* vm, const ScriptValue* values, uint32
     }
     if ((uint64_t)count * sizeof(ScriptValue) > kHeapMaxRequest) vm_raise_out_of_memory(vm);
     ScriptValue* cells = (ScriptValue*)heap_alloc(vm, (size_t)count * sizeof(ScriptValue));
-    memcpy(cells, values, (size_t)count * sizeof(ScriptValue));
+    if (values) memcpy(cells, values, (size_t)count * sizeof(ScriptValue));
     *capacity = (uint32_t)(heap_block_size(cells) / sizeof(ScriptValue));
     return cells;
 }
@@ -339,30 +339,34 @@ uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, S
     return count;
 }
 
-// Filling indexes 0..count-1 in ascending order gives the packed order, so
-// the renumbered array is packed whichever form it had.
-void array_renumber(const ScriptValue& array, ScriptVM* vm, ScriptValue** cells, uint32_t count) {
+// Filling indexes 0..n-1 in ascending order gives the packed order, so the
+// renumbered array is packed whichever form it had.
+void array_renumber(const ScriptValue& array, ScriptVM* vm, const ScriptValue* values, uint32_t count) {
     ScriptArray* a = as_array(array);
     if (!a) return;
-    if (count > a->element_count) count = a->element_count;
-    // The cells are the elements' own, which the packing below replaces.
-    ScriptValue* values = (ScriptValue*)vm_malloc(vm, (count ? count : 1) * sizeof(ScriptValue));
-    for (uint32_t j = 0; j < count; j++) values[j] = *cells[j];
-    if (array_is_packed(a)) {
-        memcpy(a->cells, values, (size_t)count * sizeof(ScriptValue));
-        a->element_count = count;
-    } else {
-        uint32_t capacity = 0;
-        ScriptValue* packed = nullptr;
-        try {
-            packed = packed_block(vm, values, count, &capacity);
-        } catch (...) {
-            vm_free(values);
-            throw;
-        }
-        become_packed(vm, a, packed, capacity, count);
+    uint32_t n = a->element_count;
+    if (array_is_packed(a) && count >= n) {
+        // Every element takes a new value: the block is rewritten in place.
+        memcpy(a->cells, values, (size_t)n * sizeof(ScriptValue));
+        return;
     }
-    vm_free(values);
+    uint32_t capacity = 0;
+    ScriptValue* fresh = packed_block(vm, nullptr, n, &capacity);
+    uint32_t j = 0;
+    array_each_in_chain_order(a, [&](uint64_t, ScriptValue* cell) {
+        fresh[j] = j < count ? values[j] : *cell;
+        j++;
+    });
+    become_packed(vm, a, fresh, capacity, n);
+}
+
+ScriptValue* array_new_buffer(ScriptValue* out, ScriptVM* vm, uint32_t count) {
+    array_new(out, vm, count);
+    ScriptArray* a = out->u.a;
+    a->cells = packed_block(vm, nullptr, count, &a->cells_capacity);
+    for (uint32_t i = 0; i < count; i++) a->cells[i] = value_undefined();
+    a->element_count = count;
+    return a->cells;
 }
 
 static void merge_sort_range(char* base, char* temp, int64_t lo, int64_t hi, size_t size, ArrayCompare compare,

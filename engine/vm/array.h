@@ -76,9 +76,13 @@ void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from);
 void array_copy_into(const ScriptValue& source, ScriptVM* vm, const ScriptValue& target, uint64_t offset);
 // The element cells in chain order; *buffer is grown with vm_realloc.
 uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, ScriptVM* vm);
-// Gives the elements, in chain order, the indexes 0..count-1 and the values
-// that cells[0..count-1] hold on entry (cells may be the array's own); the
-// array is packed afterwards.
-void array_renumber(const ScriptValue& array, ScriptVM* vm, ScriptValue** cells, uint32_t count);
+// Gives the elements, in chain order, the indexes 0..n-1 (n the element
+// count); the first min(count, n) of them take values[0..count), which lie
+// outside the array, and the rest keep theirs. The array is packed afterwards.
+void array_renumber(const ScriptValue& array, ScriptVM* vm, const ScriptValue* values, uint32_t count);
+// A packed array of count undefined elements that no script sees, as a
+// rooted buffer of values for native code: the collector marks what it
+// holds, and its cells stay where they are while it keeps its elements.
+ScriptValue* array_new_buffer(ScriptValue* out, ScriptVM* vm, uint32_t count);
 typedef int (*ArrayCompare)(const void* a, const void* b, ScriptVM* vm);
 void array_merge_sort(void* base, uint32_t count, size_t element_size, ArrayCompare compare, ScriptVM* vm);
