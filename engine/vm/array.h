@@ -42,6 +42,17 @@ struct ScriptArray {
 
 inline bool array_is_packed(const ScriptArray* a) { return a->buckets == nullptr; }
 
+// The loop's fast path: the cell of a packed array's element for an integer
+// key (taken as 32 bits, as every element access takes it) below both the
+// element count and the length, else null (the full access rules apply).
+inline ScriptValue* array_packed_cell(const ScriptValue& array, const ScriptValue& key) {
+    if (array.tag != TagArray || key.tag != TagInteger) return nullptr;
+    const ScriptArray* a = array.u.a;
+    uint32_t index = (uint32_t)key.u.i;
+    if (!array_is_packed(a) || index >= a->element_count || index >= a->length) return nullptr;
+    return &a->cells[index];
+}
+
 // Visits every element as (index, cell) in chain order. The visit must not
 // add or remove elements of this array.
 template <class Visit>

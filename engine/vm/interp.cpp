@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/vm/array.h"
 #include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
@@ -910,15 +911,23 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             DISPATCH();
         }
         op_STORE_ELEMENT:
-            SAVE();
-            interp_store_element(vm, SECOND, TOP, sp[3]);
+            if (ScriptValue* cell = array_packed_cell(SECOND, TOP)) {
+                *cell = sp[3];
+            } else {
+                SAVE();
+                interp_store_element(vm, SECOND, TOP, sp[3]);
+            }
             sp += 3;
             CHECK_GC();
             DISPATCH();
         op_LOAD_ELEMENT: {
-            SAVE();
             ScriptValue r;
-            interp_load_element(vm, SECOND, TOP, &r);
+            if (const ScriptValue* cell = array_packed_cell(SECOND, TOP)) {
+                r = *cell;
+            } else {
+                SAVE();
+                interp_load_element(vm, SECOND, TOP, &r);
+            }
             sp++;
             TOP = r;
             DISPATCH();
