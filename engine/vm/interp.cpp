@@ -912,7 +912,7 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
         }
         op_STORE_ELEMENT:
             if (ScriptValue* cell = array_packed_cell(SECOND, TOP)) {
-                *cell = sp[3];
+                copy_cell(cell, &sp[3]);
             } else {
                 SAVE();
                 interp_store_element(vm, SECOND, TOP, sp[3]);
@@ -921,13 +921,14 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             CHECK_GC();
             DISPATCH();
         op_LOAD_ELEMENT: {
-            ScriptValue r;
             if (const ScriptValue* cell = array_packed_cell(SECOND, TOP)) {
-                r = *cell;
-            } else {
-                SAVE();
-                interp_load_element(vm, SECOND, TOP, &r);
+                sp++;
+                copy_cell(&TOP, cell);
+                DISPATCH();
             }
+            SAVE();
+            ScriptValue r;
+            interp_load_element(vm, SECOND, TOP, &r);
             sp++;
             TOP = r;
             DISPATCH();
