@@ -53,6 +53,21 @@ inline ScriptValue* array_packed_cell(const ScriptValue& array, const ScriptValu
     return &a->cells[index];
 }
 
+// The loop's fast store: the cell to write for an integer key into a packed
+// array, being an element below the length or the next index appended
+// within the block (the length then grows as a store's rules make it), else
+// null (the full store rules apply).
+inline ScriptValue* array_packed_store_cell(const ScriptValue& array, const ScriptValue& key) {
+    if (ScriptValue* cell = array_packed_cell(array, key)) return cell;
+    if (array.tag != TagArray || key.tag != TagInteger) return nullptr;
+    ScriptArray* a = array.u.a;
+    uint32_t index = (uint32_t)key.u.i;
+    if (!array_is_packed(a) || index != a->element_count || index >= a->cells_capacity) return nullptr;
+    if ((a->length >> 32) == 0 && index >= a->length) a->length = (uint64_t)index + 1;
+    a->element_count++;
+    return &a->cells[index];
+}
+
 // Visits every element as (index, cell) in chain order. The visit must not
 // add or remove elements of this array.
 template <class Visit>

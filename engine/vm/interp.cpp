@@ -911,7 +911,7 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             DISPATCH();
         }
         op_STORE_ELEMENT:
-            if (ScriptValue* cell = array_packed_cell(SECOND, TOP)) {
+            if (ScriptValue* cell = array_packed_store_cell(SECOND, TOP)) {
                 copy_cell(cell, &sp[3]);
             } else {
                 SAVE();
