@@ -9,17 +9,17 @@
 #include "engine/vm/calls.h"
 #include "engine/vm/convert.h"
 
-// Stable bottom-up merge sort; `greater(a, b)` answers whether b must come
-// before a (the merge then takes b). It makes at most n log n comparisons and
-// stays in bounds whatever the comparisons answer. `scratch` has the items'
-// size; on return `items` holds the sorted run.
+// Stable bottom-up merge sort of n items; `greater(a, b)` answers whether b
+// must come before a (the merge then takes b). It makes at most n log n
+// comparisons and stays in bounds whatever the comparisons answer. Answers
+// whichever of the two buffers holds the sorted run; the other holds the
+// items too, in some order.
 template <class T, class Greater>
-static void merge_sort(std::vector<T>* items, std::vector<T>* scratch, Greater&& greater)
+static T* merge_sort(T* items, T* scratch, size_t n, Greater&& greater)
 {
-    size_t n = items->size();
     for (size_t width = 1; width < n; width *= 2) {
-        const std::vector<T>& a = *items;
-        std::vector<T>& b = *scratch;
+        const T* a = items;
+        T* b = scratch;
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
             size_t left = lo, right = mid, out = lo;
@@ -27,8 +27,9 @@ static void merge_sort(std::vector<T>* items, std::vector<T>* scratch, Greater&&
             while (left < mid) b[out++] = a[left++];
             while (right < hi) b[out++] = a[right++];
         }
-        items->swap(*scratch);
+        std::swap(items, scratch);
     }
+    return items;
 }
 
 // The comparator's answer for (x, y) as a sign.
@@ -49,50 +50,45 @@ static bool has_plain_text(const ScriptValue& v)
     return value_is_primitive(v) && v.tag != TagUndefined;
 }
 
+// The values, the merge's second buffer and the string forms sit in buffer
+// arrays (array_new_buffer): each is rooted as a whole, so a large sort adds
+// no root per value.
 void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& comparator)
 {
-    // Their cells are rooted below, so these buffers are declared before the
-    // roots and outlive them.
-    std::vector<ScriptValue> values;          // in chain order: equal elements keep this order
-    std::vector<ScriptValue> scratch_values;  // the merge's second buffer when a comparator decides
-    std::vector<ScriptValue> texts;           // string forms for the default order
-    ScriptValue** cells = nullptr;
-    uint32_t count = array_collect_values(array, &cells, vm);
-    with_native_memory(vm, [&] {
-        values.resize(count);
-        for (uint32_t i = 0; i < count; ++i) values[i] = *cells[i];
-    });
-    vm_free(cells);
-
+    ScriptValue callee = comparator, held_values = value_undefined(), held_other = value_undefined();
     TemporaryRoots roots(vm);
-    ScriptValue callee = comparator;
     roots.add(&callee);
-    for (const ScriptValue& v : values) roots.add(&v);
+    roots.add(&held_values);
+    roots.add(&held_other);
+    // In chain order: equal elements keep this order.
+    uint32_t count = array.u.a->element_count;
+    ScriptValue* values = array_new_buffer(&held_values, vm, count);
+    uint32_t k = 0;
+    array_each_in_chain_order(array.u.a, [&](uint64_t, ScriptValue* cell) { values[k++] = *cell; });
 
     bool by_function = comparator.tag == TagFunction || comparator.tag == TagHostObject;
     if (by_function) {
         // The values themselves are merged (no look-up through positions). A
         // comparator may collect: both buffers stay rooted, and every cell of
-        // the scratch buffer holds one of the values at all times.
-        with_native_memory(vm, [&] { scratch_values = values; });
-        for (const ScriptValue& v : scratch_values) roots.add(&v);
-        merge_sort(&values, &scratch_values, [&](const ScriptValue& x, const ScriptValue& y) {
+        // the second buffer holds one of the values at all times.
+        ScriptValue* scratch = array_new_buffer(&held_other, vm, count);
+        std::copy(values, values + count, scratch);
+        values = merge_sort(values, scratch, count, [&](const ScriptValue& x, const ScriptValue& y) {
             return comparator_greater(vm, callee, x, y);
         });
     } else {
         // Primitive values have fixed string forms: convert them once.
+        ScriptValue* texts = array_new_buffer(&held_other, vm, count);
         std::vector<uint32_t> order, scratch;
         with_native_memory(vm, [&] {
-            texts.resize(count, value_undefined());
             order.resize(count);
             scratch.resize(count);
         });
         for (uint32_t i = 0; i < count; ++i) {
             order[i] = i;
             if (has_plain_text(values[i])) value_to_string(vm, values[i], &texts[i]);
-            roots.add(&texts[i]);
         }
-        merge_sort(&order, &scratch, [&](uint32_t a, uint32_t b) {
+        const uint32_t* sorted = merge_sort(order.data(), scratch.data(), count, [&](uint32_t a, uint32_t b) {
             const ScriptValue& x = values[a];
             const ScriptValue& y = values[b];
             if (x.tag == TagUndefined) return y.tag != TagUndefined;
@@ -104,17 +100,12 @@ void array_sort(ScriptVM* vm, const ScriptValue& array, const ScriptValue& compa
             if (ty.tag != TagString) value_to_string(vm, y, &ty);
             return string_compare(tx.u.s, ty.u.s) > 0;
         });
-        std::vector<ScriptValue> sorted;
-        with_native_memory(vm, [&] { sorted.resize(count); });
-        for (uint32_t i = 0; i < count; ++i) sorted[i] = values[order[i]];
-        for (uint32_t i = 0; i < count; ++i) values[i] = sorted[i];
+        // The string forms are done with: their buffer takes the sorted values.
+        for (uint32_t i = 0; i < count; ++i) texts[i] = values[sorted[i]];
+        values = texts;
     }
 
-    // Write back into the elements the array has now, in their chain order.
-    cells = nullptr;
-    uint32_t now = array_collect_values(array, &cells, vm);
-    uint32_t fits = std::min(now, count);
-    for (uint32_t i = 0; i < fits; ++i) *cells[i] = values[i];
-    array_renumber(array, vm, cells, now);
-    vm_free(cells);
+    // The elements the array has now, in their chain order, take the sorted
+    // values (as many as there are of both).
+    array_renumber(array, vm, values, count);
 }

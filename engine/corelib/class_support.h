@@ -74,9 +74,9 @@ void array_visit_range(ScriptVM* vm, const ScriptValue& array, uint64_t from, ui
     }
     std::vector<uint64_t> indexes;
     with_native_memory(vm, [&] {
-        for (uint32_t c = 0; c < kArrayChains; ++c)
-            for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
-                if (e->index >= from && e->index < to) indexes.push_back(e->index);
+        array_each_in_chain_order(a, [&](uint64_t index, ScriptValue*) {
+            if (index >= from && index < to) indexes.push_back(index);
+        });
         std::sort(indexes.begin(), indexes.end());
     });
     for (uint64_t i : indexes)

@@ -10,14 +10,12 @@ static ScriptArray* as_array(const ScriptValue& v) { return v.tag == TagArray ? 
 static uint32_t chain_of(uint64_t index) { return (uint32_t)(index % kArrayChains); }
 
 void array_new(ScriptValue* out, ScriptVM* vm, uint32_t length) {
-    ArrayEntry** buckets = (ArrayEntry**)heap_alloc_cleared(vm, kArrayChains * sizeof(ArrayEntry*));
-    ScriptArray* a = (ScriptArray*)heap_alloc_cleared(vm, sizeof(ScriptArray));
+    ScriptArray* a = (ScriptArray*)heap_alloc_cleared(vm, sizeof(ScriptArray));  // packed, no elements
     a->length = length;
-    a->buckets = buckets;
     *out = value_array(a);
 }
 
-// ---- the dense side table ---------------------------------------------------------
+// ---- the dense side table of a chained array ---------------------------------------
 
 static void dense_set(ScriptArray* a, uint64_t index, ArrayEntry* entry) {
     if (index < a->dense_capacity) a->dense[index] = entry;
@@ -60,11 +58,90 @@ static ArrayEntry* find_entry(ScriptArray* a, uint64_t index) {
     return nullptr;
 }
 
+// ---- the two forms --------------------------------------------------------------------
+
+// A fresh cell block for `count` cells, holding values[0..count) when values
+// is given. No array is touched, so a failed allocation changes nothing.
+static ScriptValue* packed_block(ScriptVM* vm, const ScriptValue* values, uint32_t count, uint32_t* capacity) {
+    if (count == 0) {
+        *capacity = 0;
+        return nullptr;
+    }
+    if ((uint64_t)count * sizeof(ScriptValue) > kHeapMaxRequest) vm_raise_out_of_memory(vm);
+    ScriptValue* cells = (ScriptValue*)heap_alloc(vm, (size_t)count * sizeof(ScriptValue));
+    if (values) memcpy(cells, values, (size_t)count * sizeof(ScriptValue));
+    *capacity = (uint32_t)(heap_block_size(cells) / sizeof(ScriptValue));
+    return cells;
+}
+
+// Frees a chained array's entries and tables and makes it packed with the
+// given cell block.
+static void become_packed(ScriptVM* vm, ScriptArray* a, ScriptValue* cells, uint32_t capacity, uint32_t count) {
+    if (a->buckets) {
+        for (uint32_t c = 0; c < kArrayChains; c++) {
+            for (ArrayEntry* e = a->buckets[c]; e;) {
+                ArrayEntry* next = e->next;
+                heap_free(vm, e);
+                e = next;
+            }
+        }
+        heap_free(vm, a->buckets);
+        heap_free(vm, a->dense);
+    }
+    heap_free(vm, a->cells);
+    a->buckets = nullptr;
+    a->dense = nullptr;
+    a->dense_capacity = 0;
+    a->cells = cells;
+    a->cells_capacity = capacity;
+    a->element_count = count;
+}
+
+// Turns a packed array chained: the entries go into their chains in
+// ascending index order, which is exactly the order the packed form stands
+// for. The chains are built aside, so a failed allocation leaves the array
+// packed.
+static void make_chained(ScriptVM* vm, ScriptArray* a) {
+    if (!array_is_packed(a)) return;
+    ArrayEntry** buckets = (ArrayEntry**)heap_alloc_cleared(vm, kArrayChains * sizeof(ArrayEntry*));
+    for (uint32_t i = 0; i < a->element_count; i++) {
+        ArrayEntry* e = (ArrayEntry*)heap_alloc(vm, sizeof(ArrayEntry));
+        e->index = i;
+        e->value = a->cells[i];
+        uint32_t c = chain_of(i);
+        e->next = buckets[c];
+        buckets[c] = e;
+    }
+    heap_free(vm, a->cells);
+    a->cells = nullptr;
+    a->cells_capacity = 0;
+    a->buckets = buckets;
+    if (a->element_count) dense_cover(vm, a, a->element_count - 1);
+}
+
+// Makes room for one more cell in a packed array; false when the block
+// cannot grow (then the array must turn chained).
+static bool packed_reserve(ScriptVM* vm, ScriptArray* a) {
+    uint32_t n = a->element_count;
+    if (n < a->cells_capacity) return true;
+    const uint64_t limit = kHeapMaxRequest / sizeof(ScriptValue);
+    uint64_t capacity = n ? 2 * (uint64_t)n : 8;
+    if (capacity > limit) capacity = limit;
+    if (capacity <= n) return false;
+    ScriptValue* cells = (ScriptValue*)heap_alloc(vm, (size_t)capacity * sizeof(ScriptValue));
+    if (n) memcpy(cells, a->cells, (size_t)n * sizeof(ScriptValue));
+    heap_free(vm, a->cells);
+    a->cells = cells;
+    a->cells_capacity = (uint32_t)(heap_block_size(cells) / sizeof(ScriptValue));
+    return true;
+}
+
 // ---- operations ----------------------------------------------------------------------
 
 ScriptValue* array_lookup(ScriptVM*, const ScriptValue& array, uint64_t index) {
     ScriptArray* a = as_array(array);
     if (!a) return nullptr;
+    if (array_is_packed(a)) return index < a->element_count ? &a->cells[index] : nullptr;
     ArrayEntry* e = find_entry(a, index);
     return e ? &e->value : nullptr;
 }
@@ -72,7 +149,14 @@ ScriptValue* array_lookup(ScriptVM*, const ScriptValue& array, uint64_t index) {
 void array_add_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue& value, uint64_t index) {
     ScriptArray* a = as_array(array);
     if (!a) return;
-    ScriptValue copy = value;  // value may live in a cell this call frees
+    ScriptValue copy = value;  // value may live in a cell this call frees or moves
+    if (array_is_packed(a)) {
+        if (index == a->element_count && packed_reserve(vm, a)) {
+            a->cells[a->element_count++] = copy;
+            return;
+        }
+        make_chained(vm, a);
+    }
     dense_cover(vm, a, index);
     ArrayEntry* e = (ArrayEntry*)heap_alloc(vm, sizeof(ArrayEntry));
     e->index = index;
@@ -85,9 +169,7 @@ void array_add_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue
 }
 
 void array_set_element(ScriptVM* vm, const ScriptValue& array, const ScriptValue& value, uint64_t index) {
-    ScriptArray* a = as_array(array);
-    if (!a) return;
-    if (ArrayEntry* e = find_entry(a, index)) e->value = value;
+    if (ScriptValue* cell = array_lookup(vm, array, index)) *cell = value;
     else array_add_element(vm, array, value, index);
 }
 
@@ -103,12 +185,24 @@ static void unlink_entry(ScriptVM* vm, ScriptArray* a, uint64_t index, bool rele
     }
 }
 
+// Removing the highest index of a packed array takes the head of its chain
+// and keeps the packed order.
 void array_remove_element(ScriptVM* vm, const ScriptValue& array, uint64_t index) {
-    if (ScriptArray* a = as_array(array)) unlink_entry(vm, a, index, true);
+    ScriptArray* a = as_array(array);
+    if (!a) return;
+    if (array_is_packed(a)) {
+        if (index >= a->element_count) return;
+        if (index + 1 == a->element_count) {
+            a->element_count--;
+            return;
+        }
+        make_chained(vm, a);
+    }
+    unlink_entry(vm, a, index, true);
 }
 
-// Moves every entry whose index passes the filter by delta, rebuilding the
-// chains in their current relative order.
+// Rebuilds the chains from the entries' current indexes, keeping their
+// relative order.
 static void rehash_entries(ScriptArray* a) {
     ArrayEntry* all = nullptr;
     ArrayEntry** tail = &all;
@@ -131,9 +225,19 @@ static void rehash_entries(ScriptArray* a) {
     dense_rebuild(a);
 }
 
+// With no element above the deleted index nothing renumbers, and deleting
+// the highest one is a removal of the last.
 void array_delete_index(ScriptVM* vm, const ScriptValue& array, uint64_t index) {
     ScriptArray* a = as_array(array);
     if (!a || index >= a->length) return;
+    if (array_is_packed(a)) {
+        if (index + 1 >= a->element_count) {
+            array_remove_element(vm, array, index);
+            a->length--;
+            return;
+        }
+        make_chained(vm, a);
+    }
     unlink_entry(vm, a, index, true);
     for (uint32_t c = 0; c < kArrayChains; c++)
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
@@ -142,36 +246,48 @@ void array_delete_index(ScriptVM* vm, const ScriptValue& array, uint64_t index) 
     a->length--;
 }
 
-void array_shift_indexes(const ScriptValue& array, ScriptVM*, int32_t n) {
+void array_shift_indexes(const ScriptValue& array, ScriptVM* vm, int32_t n) {
     ScriptArray* a = as_array(array);
     if (!a) return;
+    if (a->element_count) make_chained(vm, a);
+    a->length += (uint64_t)(int64_t)n;
+    if (array_is_packed(a)) return;
     for (uint32_t c = 0; c < kArrayChains; c++)
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next) e->index += (uint64_t)(int64_t)n;
-    a->length += (uint64_t)(int64_t)n;
     rehash_entries(a);
 }
 
-void array_move_indexes(const ScriptValue& array, ScriptVM*, uint64_t from, int64_t delta) {
+void array_move_indexes(const ScriptValue& array, ScriptVM* vm, uint64_t from, int64_t delta) {
     ScriptArray* a = as_array(array);
     if (!a || delta == 0) return;
+    if (array_is_packed(a)) {
+        if (from >= a->element_count) return;  // nothing moves
+        make_chained(vm, a);
+    }
     for (uint32_t c = 0; c < kArrayChains; c++)
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
             if (e->index >= from) e->index += (uint64_t)delta;
     rehash_entries(a);
 }
 
-void array_reverse_indexes(const ScriptValue& array, ScriptVM*, uint64_t length) {
+void array_reverse_indexes(const ScriptValue& array, ScriptVM* vm, uint64_t length) {
     ScriptArray* a = as_array(array);
-    if (!a || length == 0) return;
+    if (!a || length == 0 || a->element_count == 0) return;
+    make_chained(vm, a);
     for (uint32_t c = 0; c < kArrayChains; c++)
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next)
             if (e->index < length) e->index = length - 1 - e->index;
     rehash_entries(a);
 }
 
+// Cutting a packed array drops the heads of its chains: it stays packed.
 void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from) {
     ScriptArray* a = as_array(array);
     if (!a) return;
+    if (array_is_packed(a)) {
+        if (from < a->element_count) a->element_count = (uint32_t)from;
+        return;
+    }
     for (uint32_t c = 0; c < kArrayChains; c++) {
         for (ArrayEntry** link = &a->buckets[c]; *link;) {
             ArrayEntry* e = *link;
@@ -187,22 +303,22 @@ void array_remove_from(const ScriptValue& array, ScriptVM* vm, uint64_t from) {
     }
 }
 
+// The source's elements are read out before the first store, since the
+// target may be the source and a store may move its cells.
 void array_copy_into(const ScriptValue& source, ScriptVM* vm, const ScriptValue& target, uint64_t offset) {
     ScriptArray* s = as_array(source);
     if (!s || !as_array(target)) return;
-    ScriptValue** cells = nullptr;
-    uint32_t count = array_collect_values(source, &cells, vm);
-    // Indexes are read from the entries again, since the target may be the source.
+    uint32_t count = s->element_count;
     uint64_t* indexes = (uint64_t*)vm_malloc(vm, (count ? count : 1) * sizeof(uint64_t));
+    ScriptValue* values = (ScriptValue*)vm_malloc(vm, (count ? count : 1) * sizeof(ScriptValue));
     uint32_t k = 0;
-    for (uint32_t c = 0; c < kArrayChains; c++)
-        for (ArrayEntry* e = s->buckets[c]; e; e = e->next) indexes[k++] = e->index;
-    for (uint32_t i = 0; i < count; i++) {
-        ScriptValue value = *cells[i];
-        array_set_element(vm, target, value, indexes[i] + offset);
-    }
+    array_each_in_chain_order(s, [&](uint64_t index, ScriptValue* cell) {
+        indexes[k] = index;
+        values[k++] = *cell;
+    });
+    for (uint32_t i = 0; i < k; i++) array_set_element(vm, target, values[i], indexes[i] + offset);
+    vm_free(values);
     vm_free(indexes);
-    vm_free(cells);
 }
 
 uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, ScriptVM* vm) {
@@ -210,48 +326,47 @@ uint32_t array_collect_values(const ScriptValue& array, ScriptValue*** buffer, S
     uint32_t count = 0, capacity = 0;
     ScriptValue** cells = *buffer;
     if (a) {
-        for (uint32_t c = 0; c < kArrayChains; c++) {
-            for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
-                if (count == capacity) {
-                    // The element count is the likely size; growth doubles past it.
-                    capacity = capacity ? 2 * capacity : a->element_count + 64;
-                    cells = (ScriptValue**)vm_realloc(vm, cells, capacity * sizeof(ScriptValue*));
-                    *buffer = cells;
-                }
-                cells[count++] = &e->value;
+        array_each_in_chain_order(a, [&](uint64_t, ScriptValue* cell) {
+            if (count == capacity) {
+                // The element count is the likely size; growth doubles past it.
+                capacity = capacity ? 2 * capacity : a->element_count + 64;
+                cells = (ScriptValue**)vm_realloc(vm, cells, capacity * sizeof(ScriptValue*));
+                *buffer = cells;
             }
-        }
+            cells[count++] = cell;
+        });
     }
     return count;
 }
 
-void array_renumber(const ScriptValue& array, ScriptVM* vm, ScriptValue** cells, uint32_t count) {
+// Filling indexes 0..n-1 in ascending order gives the packed order, so the
+// renumbered array is packed whichever form it had.
+void array_renumber(const ScriptValue& array, ScriptVM* vm, const ScriptValue* values, uint32_t count) {
     ScriptArray* a = as_array(array);
     if (!a) return;
-    // The cells are entries' own values, which the loop below overwrites.
-    ScriptValue* values = (ScriptValue*)vm_malloc(vm, (count ? count : 1) * sizeof(ScriptValue));
-    for (uint32_t j = 0; j < count; j++) values[j] = *cells[j];
-    ArrayEntry* all = nullptr;
-    for (uint32_t c = 0; c < kArrayChains; c++) {
-        while (ArrayEntry* e = a->buckets[c]) {
-            a->buckets[c] = e->next;
-            e->next = all;
-            all = e;
-        }
+    uint32_t n = a->element_count;
+    if (array_is_packed(a) && count >= n) {
+        // Every element takes a new value: the block is rewritten in place.
+        memcpy(a->cells, values, (size_t)n * sizeof(ScriptValue));
+        return;
     }
+    uint32_t capacity = 0;
+    ScriptValue* fresh = packed_block(vm, nullptr, n, &capacity);
     uint32_t j = 0;
-    for (ArrayEntry* e = all; e && j < count; j++) {
-        ArrayEntry* next = e->next;
-        e->index = j;
-        e->value = values[j];
-        uint32_t c = chain_of(j);
-        e->next = a->buckets[c];
-        a->buckets[c] = e;
-        e = next;
-    }
-    a->element_count = j;
-    vm_free(values);
-    dense_rebuild(a);
+    array_each_in_chain_order(a, [&](uint64_t, ScriptValue* cell) {
+        fresh[j] = j < count ? values[j] : *cell;
+        j++;
+    });
+    become_packed(vm, a, fresh, capacity, n);
+}
+
+ScriptValue* array_new_buffer(ScriptValue* out, ScriptVM* vm, uint32_t count) {
+    array_new(out, vm, count);
+    ScriptArray* a = out->u.a;
+    a->cells = packed_block(vm, nullptr, count, &a->cells_capacity);
+    for (uint32_t i = 0; i < count; i++) a->cells[i] = value_undefined();
+    a->element_count = count;
+    return a->cells;
 }
 
 static void merge_sort_range(char* base, char* temp, int64_t lo, int64_t hi, size_t size, ArrayCompare compare,

@@ -61,12 +61,17 @@ static void scan_object(ScriptVM* vm, ScriptObject* o) {
 
 static void scan_array(ScriptVM* vm, ScriptArray* a) {
     if (!heap_mark_block(a)) return;
-    heap_mark_block(a->buckets);
-    heap_mark_block(a->dense);
-    for (uint32_t c = 0; c < kArrayChains; c++) {
-        for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
-            heap_mark_block(e);
-            push(vm, e->value);
+    if (array_is_packed(a)) {
+        heap_mark_block(a->cells);
+        for (uint32_t i = 0; i < a->element_count; i++) push(vm, a->cells[i]);
+    } else {
+        heap_mark_block(a->buckets);
+        heap_mark_block(a->dense);
+        for (uint32_t c = 0; c < kArrayChains; c++) {
+            for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
+                heap_mark_block(e);
+                push(vm, e->value);
+            }
         }
     }
     push_object(vm, a->prototype);

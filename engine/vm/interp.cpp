@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/vm/array.h"
 #include "engine/vm/check.h"
 #include "engine/vm/class.h"
 #include "engine/vm/convert.h"
@@ -910,12 +911,21 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
             DISPATCH();
         }
         op_STORE_ELEMENT:
-            SAVE();
-            interp_store_element(vm, SECOND, TOP, sp[3]);
+            if (ScriptValue* cell = array_packed_store_cell(SECOND, TOP)) {
+                copy_cell(cell, &sp[3]);
+            } else {
+                SAVE();
+                interp_store_element(vm, SECOND, TOP, sp[3]);
+            }
             sp += 3;
             CHECK_GC();
             DISPATCH();
         op_LOAD_ELEMENT: {
+            if (const ScriptValue* cell = array_packed_cell(SECOND, TOP)) {
+                sp++;
+                copy_cell(&TOP, cell);
+                DISPATCH();
+            }
             SAVE();
             ScriptValue r;
             interp_load_element(vm, SECOND, TOP, &r);

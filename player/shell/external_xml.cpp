@@ -128,17 +128,15 @@ void AppendString(std::u16string& text, const ScriptString* s)
 void WriteArray(ScriptVM* vm, std::u16string& text, const ScriptArray* array)
 {
     AppendAscii(text, "<array>");
-    for (uint32_t chain = 0; chain < kArrayChains; chain++) {
-        for (const ArrayEntry* e = array->buckets[chain]; e; e = e->next) {
-            char digits[kNumberTextMax];
-            number_format_int(static_cast<int64_t>(e->index), digits);
-            AppendAscii(text, "<property id=\"");
-            AppendAscii(text, digits);
-            AppendAscii(text, "\">");
-            WriteXmlValue(vm, text, e->value);
-            AppendAscii(text, "</property>");
-        }
-    }
+    array_each_in_chain_order(array, [&](uint64_t index, const ScriptValue* cell) {
+        char digits[kNumberTextMax];
+        number_format_int(static_cast<int64_t>(index), digits);
+        AppendAscii(text, "<property id=\"");
+        AppendAscii(text, digits);
+        AppendAscii(text, "\">");
+        WriteXmlValue(vm, text, *cell);
+        AppendAscii(text, "</property>");
+    });
     AppendAscii(text, "</array>");
 }
 

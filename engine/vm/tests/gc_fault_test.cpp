@@ -67,7 +67,7 @@ TEST_F(GcFaultTest, MarkingThatRunsOutOfMemoryLeavesNoMarkAndFreesNothingLive) {
         ASSERT_EQ(collect_with(-1), 1) << vm->message;
         widen(vm, &w, large);
         w.blocks.push_back(w.array.u.a);
-        w.blocks.push_back(w.array.u.a->buckets);
+        w.blocks.push_back(w.array.u.a->cells);  // filled in ascending order: packed
         EXPECT_EQ(collect_with(succeeding), 0) << succeeding;
         EXPECT_STREQ(vm->message, "Runtime error: Out of memory");
         int marked = 0;

@@ -166,8 +166,10 @@ TEST_F(ObjectTest, MergeSortIsStable) {
     ScriptValue** cells = nullptr;
     uint32_t n = array_collect_values(a, &cells, vm);
     array_merge_sort(cells, n, sizeof(ScriptValue*), compare_ints, vm);
-    array_renumber(a, vm, cells, n);
+    std::vector<ScriptValue> sorted_values;
+    for (uint32_t i = 0; i < n; i++) sorted_values.push_back(*cells[i]);
     vm_free(cells);
+    array_renumber(a, vm, sorted_values.data(), n);
     int64_t sorted[] = {12, 11, 20, 31, 35, 33};
     for (int i = 0; i < 6; i++) EXPECT_EQ(array_lookup(vm, a, i)->u.i, sorted[i]);
 }

@@ -74,9 +74,9 @@ void object_members(ScriptVM* vm, ScriptObject* object, const std::string& path,
 // The elements of an array in chain order.
 void array_members(ScriptArray* array, const std::string& path, std::vector<Member>* out)
 {
-    for (uint32_t chain = 0; chain < kArrayChains; ++chain)
-        for (const ArrayEntry* entry = array->buckets[chain]; entry; entry = entry->next)
-            out->push_back(Member{datafile_element_path(path, entry->index), entry->value});
+    array_each_in_chain_order(array, [&](uint64_t index, const ScriptValue* cell) {
+        out->push_back(Member{datafile_element_path(path, index), *cell});
+    });
 }
 
 // A container being written: its members and the next one to write.

@@ -73,9 +73,9 @@ void value_data_pack_array(ScriptVM* vm, const ScriptValue& array, std::string* 
     with_native_memory(vm, [&] {
         // Elements sit in hash chains; packing follows their indexes.
         std::vector<std::pair<uint64_t, const ScriptValue*>> elements;
-        for (uint32_t c = 0; c < kArrayChains; ++c)
-            for (const ArrayEntry* e = a->buckets[c]; e; e = e->next)
-                if (e->index < a->length) elements.emplace_back(e->index, &e->value);
+        array_each_in_chain_order(a, [&](uint64_t index, const ScriptValue* cell) {
+            if (index < a->length) elements.emplace_back(index, cell);
+        });
         std::sort(elements.begin(), elements.end(),
                   [](const auto& x, const auto& y) { return x.first < y.first; });
         for (const auto& element : elements) {
