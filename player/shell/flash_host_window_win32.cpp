@@ -8,7 +8,7 @@
 #include "flash_control_interface.h"
 #include "frame_rules.h"
 #include "layered_painter.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "movie_files.h"
 #include "player_state.h"
 #include "script_hooks.h"

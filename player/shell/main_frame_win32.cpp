@@ -12,7 +12,7 @@
 #include "flash_context_commands.h"
 #include "flash_control_interface.h"
 #include "frame_rules.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "owner_menu.h"
 #include "player_exceptions.h"
 #include "player_paths.h"
@@ -88,6 +88,7 @@ CMainFrame::~CMainFrame()
     async_runs_.clear();
     flash_.DestroyWindow();
     if (g_main_frame == this) g_main_frame = nullptr;
+    RemoveHostFrame(this);
     Destroy();
 }
 
@@ -103,8 +104,10 @@ bool CMainFrame::CreateFrame(const wchar_t* class_name, HWND owner, DWORD style,
     args.ex_style = (ex_style & ~ex_remove) | ex_add;
     args.parent = owner;
     g_main_frame = this;
+    InstallHostFrame(this);
     if (!Create(args)) {
         g_main_frame = nullptr;
+        RemoveHostFrame(this);
         return false;
     }
     SetMainHwnd(hwnd());
@@ -121,7 +124,14 @@ void CMainFrame::SetClosePending(bool pending) { g_close_pending = pending; }
 bool CMainFrame::IsSessionEnding() { return g_session_ending; }
 bool CMainFrame::IsExternalInterfaceCapable() { return g_external_interface; }
 bool CMainFrame::GetSilentPrint() { return g_silent_print; }
-void CMainFrame::SetSilentPrint(bool silent) { g_silent_print = silent; }
+void CMainFrame::SetSilentPrintFlag(bool silent) { g_silent_print = silent; }
+
+bool CMainFrame::TakeClosePending()
+{
+    if (!g_close_pending) return false;
+    g_close_pending = false;
+    return true;
+}
 int CMainFrame::StandardSystemMenuCount() { return g_standard_system_menu_count; }
 
 // --- Creation ---------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "app_archive.h"
 #include "player/classes/class_registration.h"
 #include "kiosk_mode_win32.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "movie_list.h"
 #include "player_exceptions.h"
 #include "player_paths.h"

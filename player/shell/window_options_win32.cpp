@@ -5,7 +5,7 @@
 #include "app_archive.h"
 #include "file_system.h"
 #include "flash_host_window.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "mask_region.h"
 #include "movie_files.h"
 #include "player_state.h"

@@ -8,11 +8,11 @@
 #include "objects/desktop/appglobals/app_globals.h"
 #include "objects/desktop/appglobals/console_capture.h"
 #include "objects/desktop/window/window_object.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "player/console_command.h"
 #include "player/win32_resources.h"
 #include "player/shell/frame_rules.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/shell/player_state.h"
 #include "player/shell/window_options.h"
 #include "window.h"
@@ -71,17 +71,15 @@ public:
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
-            if (CMainFrame::IsClosePending()) {
-                CMainFrame::SetClosePending(false);
-                return false;
-            }
+            HostFrame* frame = MainHostFrame();
+            if (frame && frame->TakeClosePending()) return false;
         }
         return true;
     }
 
     void RunScriptResource(const std::string& name) override
     {
-        if (CMainFrame* frame = CMainFrame::Instance()) frame->RunScriptResource(name);
+        if (HostFrame* frame = MainHostFrame()) frame->RunScriptResource(name);
     }
 };
 

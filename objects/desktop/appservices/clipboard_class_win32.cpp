@@ -15,7 +15,7 @@
 #include "objects/media/image/image_data.h"
 #include "objects/media/image/image_system.h"
 #include "objects/media/image/picture_capture.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "objects/desktop/host_text.h"
 #include "player/flash_control_interface.h"
 #include "player/shell/fscommand.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

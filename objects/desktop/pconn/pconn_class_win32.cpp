@@ -11,7 +11,7 @@
 #include "objects/desktop/pconn/pconn_class.h"
 #include "player/shell/instance_calls.h"
 #include "player/shell/instance_mailbox.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

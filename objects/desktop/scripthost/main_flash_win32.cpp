@@ -4,7 +4,7 @@
 
 #include "objects/desktop/scripthost/script_host_win32.h"
 #include "player/shell/flash_host_window.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "ansi_text.h"
 #include "objects/desktop/scripthost/scripter_rules.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/trace_log.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "objects/desktop/script_handler.h"
 #include "objects/desktop/toy/toy_motion.h"
 #include "player/shell/fscommand.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/shell/script_hooks.h"
 
 namespace {

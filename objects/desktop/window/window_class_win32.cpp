@@ -16,7 +16,7 @@
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/window/window_object.h"
 #include "objects/desktop/window/window_rules.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/shell/small_dialogs.h"
 #include "player/shell/window_options.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "objects/media/directx/directx_system.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

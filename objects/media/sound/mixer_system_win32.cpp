@@ -3,7 +3,7 @@
 #include <mmsystem.h>
 
 #include "objects/media/sound/mixer_system.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

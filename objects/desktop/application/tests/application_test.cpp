@@ -18,7 +18,7 @@
 #include "fscommand.h"
 #include "main_frame.h"
 #include "main_frame_fixture.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/trace_log.h"
 #include "player/work_folder.h"
 #include "player_state.h"

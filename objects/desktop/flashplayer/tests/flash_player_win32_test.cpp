@@ -10,7 +10,7 @@
 
 #include "flashctl_test_support.h"
 #include "main_frame.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/shell/tests/main_frame_fixture.h"
 #include "player_state.h"
 
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         MainFrameFixture::TearDown();
-        CMainFrame::SetSilentPrint(false);
+        CMainFrame::SetSilentPrintFlag(false);
     }
 
     std::string Journal() { return flashctl_test::ReadText(journal_); }

@@ -7,7 +7,7 @@
 
 #include "objects/media/directx/directx_class.h"
 #include "objects/media/test_support/class_script.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 

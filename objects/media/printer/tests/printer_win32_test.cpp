@@ -18,7 +18,7 @@
 #include "objects/media/printer/print_preview_win32.h"
 #include "objects/media/printer/printer_class.h"
 #include "objects/media/printer/script_printer_win32.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 
