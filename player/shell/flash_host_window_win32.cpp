@@ -11,7 +11,7 @@
 #include "objects/desktop/main_window_win32.h"
 #include "movie_files.h"
 #include "player_state.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "window_options.h"
 
 FlashHostGlobals& FlashHostState()

@@ -18,7 +18,7 @@
 #include "player_paths.h"
 #include "player_state.h"
 #include "program_lookup.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "shell_services.h"
 #include "trace_log.h"
 #include "window_options.h"

@@ -16,7 +16,7 @@
 #include "player_scripts.h"
 #include "player_state.h"
 #include "project_resources.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "shell_services.h"
 #include "window.h"
 #include "window_options.h"

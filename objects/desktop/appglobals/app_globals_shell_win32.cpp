@@ -13,7 +13,7 @@
 #include "player/win32_resources.h"
 #include "player/shell/frame_rules.h"
 #include "objects/desktop/main_window_win32.h"
-#include "player/shell/player_state.h"
+#include "player/player_state.h"
 #include "player/shell/window_options.h"
 #include "window.h"
 

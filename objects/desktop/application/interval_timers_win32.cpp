@@ -1,4 +1,5 @@
 #include "objects/desktop/application/interval_timers.h"
+#include "objects/desktop/script_call_scope.h"
 
 #include <windows.h>
 
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "engine/vm/calls.h"
-#include "player/shell/fscommand.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "player/shell/flash_host_window.h"
 #include "player/shell/kiosk_mode_win32.h"
 #include "objects/desktop/main_window_win32.h"
-#include "player/shell/player_state.h"
+#include "player/player_state.h"
 #include "player/shell/shell_services.h"
 #include "player/shell/window_options.h"
 

@@ -11,7 +11,7 @@
 #include "objects/desktop/host_text.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/image/packed_dib.h"
-#include "player/shell/script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "player/shell/flash_host_window.h"
 #include "objects/desktop/main_window_win32.h"
 #include "player/shell/owner_menu.h"
-#include "player/shell/player_state.h"
-#include "player/shell/script_hooks.h"
+#include "player/player_state.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player/shell/window_options.h"
 #include "player/win32_resources.h"
 

@@ -22,7 +22,7 @@
 #include "player/trace_log.h"
 #include "player/work_folder.h"
 #include "player_state.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 
 namespace {
 

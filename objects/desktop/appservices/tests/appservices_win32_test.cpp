@@ -20,7 +20,7 @@
 #include "objects/desktop/appservices/drop_target_win32.h"
 #include "objects/media/image/picture_capture.h"
 #include "player_state.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "solid_pictures.h"
 #include "swf_writer.h"
 #include "test_support.h"

@@ -19,7 +19,7 @@
 #include "objects/desktop/menu/menu_rules.h"
 #include "owner_menu.h"
 #include "player_state.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "solid_pictures.h"
 
 namespace {

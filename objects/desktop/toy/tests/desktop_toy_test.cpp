@@ -14,7 +14,7 @@
 #include "main_frame.h"
 #include "main_frame_fixture.h"
 #include "player_state.h"
-#include "script_hooks.h"
+#include "objects/desktop/script_hooks_win32.h"
 
 namespace {
 
