@@ -4,6 +4,12 @@ namespace {
 HostFrame* g_frame = nullptr;
 }  // namespace
 
+FrameFlags& MainFrameFlags()
+{
+    static FrameFlags flags;
+    return flags;
+}
+
 HostFrame* MainHostFrame() { return g_frame && g_frame->FrameWindow() ? g_frame : nullptr; }
 
 void InstallHostFrame(HostFrame* frame) { g_frame = frame; }

@@ -1,8 +1,8 @@
 // What host classes may ask of the player's main frame: its window, the
-// Flash control it hosts, its message loop's close request and its scripts.
-// The shell installs its frame when the frame's window is made and removes
-// it when the frame goes; host classes and their tests run without one, so
-// every caller handles a null frame. Windows only.
+// Flash control it hosts and its scripts, and the flags the frame keeps for
+// the whole process. The shell installs its frame when the frame's window is
+// made and removes it when the frame goes; host classes and their tests run
+// without one, so every caller handles a null frame. Windows only.
 #pragma once
 
 #include <windows.h>
@@ -24,8 +24,6 @@ public:
     // Main window.
     virtual HWND FrameWindow() const = 0;
     virtual HWND StatusBarWindow() const = 0;
-    // Entries of the system menu before the player added its own.
-    virtual int SystemMenuBaseCount() const = 0;
 
     // The main Flash control: its host window, its IDispatch (no reference
     // added; null while there is none) and the control file it was made from
@@ -37,13 +35,6 @@ public:
     virtual void GetMovieStageSize(int* width, int* height) const = 0;
     // Takes the region (null: none).
     virtual void SetFlashControlRegion(HRGN region) = 0;
-    // The player's silent-print choice for the control's print dialog.
-    virtual bool SilentPrint() const = 0;
-    virtual void SetSilentPrint(bool silent) = 0;
-
-    // Message loop: true once when a close was asked for while a script
-    // pumped messages (the flag is taken).
-    virtual bool TakeClosePending() = 0;
 
     // Scripts: a Form's fscommand and ExternalInterface requests go the
     // frame's way; script resources run in the global interpreter.
@@ -51,6 +42,19 @@ public:
     virtual std::optional<std::wstring> HandleExternalCall(const wchar_t* request) = 0;
     virtual const ScriptValue* RunScriptResource(const std::string& name) = 0;
 };
+
+// What the frame keeps for the whole process; each lives before a frame is
+// made and after it goes.
+struct FrameFlags {
+    // A close was deferred while a script call ran; a script's message pump
+    // takes it and stops.
+    bool close_pending = false;
+    // Entries of the system menu before the player added its own.
+    int standard_system_menu_count = 0;
+    // The control's print dialog answers with the default printer unseen.
+    bool silent_print = false;
+};
+FrameFlags& MainFrameFlags();
 
 // The installed frame while its window exists, else null.
 HostFrame* MainHostFrame();

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "event_sink.h"
-#include "objects/desktop/host_frame_win32.h"
 #include "flash_host_window.h"
 #include "fscommand.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "player_scripts.h"
 #include "project_resources.h"
 #include "window.h"
@@ -62,16 +62,12 @@ public:
     // HostFrame
     HWND FrameWindow() const override { return hwnd(); }
     HWND StatusBarWindow() const override { return status_bar_; }
-    int SystemMenuBaseCount() const override { return StandardSystemMenuCount(); }
     CShockwaveFlash& FlashControl() override { return flash_; }
     HWND FlashHwnd() const override { return flash_.hwnd(); }
     IDispatch* FlashDispatch() override { return GetFlashDispatch(); }
     const std::string& ControlFile() const override { return control_file_; }
     void GetMovieStageSize(int* width, int* height) const override;
     void SetFlashControlRegion(HRGN region) override { flash_.SetControlRegion(region); }
-    bool SilentPrint() const override { return GetSilentPrint(); }
-    void SetSilentPrint(bool silent) override { SetSilentPrintFlag(silent); }
-    bool TakeClosePending() override;
     // The body of the global setWindowless: the shape setting from the
     // script's arguments, then the shape applied again.
     void SetWindowShape(ScriptInterp* interp, const ScriptValue* args);
@@ -89,7 +85,7 @@ public:
     static bool IsSessionEnding();
     static bool IsExternalInterfaceCapable();
     static bool GetSilentPrint();
-    static void SetSilentPrintFlag(bool silent);
+    static void SetSilentPrint(bool silent);
     // Entries of the system menu before the player added its own.
     static int StandardSystemMenuCount();
 

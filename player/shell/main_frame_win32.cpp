@@ -13,12 +13,12 @@
 #include "flash_control_interface.h"
 #include "frame_rules.h"
 #include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "owner_menu.h"
 #include "player_exceptions.h"
 #include "player_paths.h"
 #include "player_state.h"
 #include "program_lookup.h"
-#include "objects/desktop/script_hooks_win32.h"
 #include "shell_services.h"
 #include "trace_log.h"
 #include "window_options.h"
@@ -26,11 +26,8 @@
 
 namespace {
 
-bool g_close_pending = false;
 bool g_session_ending = false;
 bool g_external_interface = false;
-bool g_silent_print = false;
-int g_standard_system_menu_count = 0;
 CMainFrame* g_main_frame = nullptr;
 
 constexpr UINT kMixerControlChange = 0x3D1;  // MM_MIXM_CONTROL_CHANGE
@@ -119,20 +116,13 @@ CMainFrame* CMainFrame::Instance()
     return g_main_frame && g_main_frame->hwnd() ? g_main_frame : nullptr;
 }
 
-bool CMainFrame::IsClosePending() { return g_close_pending; }
-void CMainFrame::SetClosePending(bool pending) { g_close_pending = pending; }
+bool CMainFrame::IsClosePending() { return MainFrameFlags().close_pending; }
+void CMainFrame::SetClosePending(bool pending) { MainFrameFlags().close_pending = pending; }
 bool CMainFrame::IsSessionEnding() { return g_session_ending; }
 bool CMainFrame::IsExternalInterfaceCapable() { return g_external_interface; }
-bool CMainFrame::GetSilentPrint() { return g_silent_print; }
-void CMainFrame::SetSilentPrintFlag(bool silent) { g_silent_print = silent; }
-
-bool CMainFrame::TakeClosePending()
-{
-    if (!g_close_pending) return false;
-    g_close_pending = false;
-    return true;
-}
-int CMainFrame::StandardSystemMenuCount() { return g_standard_system_menu_count; }
+bool CMainFrame::GetSilentPrint() { return MainFrameFlags().silent_print; }
+void CMainFrame::SetSilentPrint(bool silent) { MainFrameFlags().silent_print = silent; }
+int CMainFrame::StandardSystemMenuCount() { return MainFrameFlags().standard_system_menu_count; }
 
 // --- Creation ---------------------------------------------------------------
 
@@ -175,7 +165,7 @@ int CMainFrame::OnCreate()
     ConnectControlEvents();
 
     HMENU system_menu = GetSystemMenu(hwnd(), FALSE);
-    g_standard_system_menu_count = system_menu ? GetMenuItemCount(system_menu) : 0;
+    MainFrameFlags().standard_system_menu_count = system_menu ? GetMenuItemCount(system_menu) : 0;
     SetFocus(flash_.hwnd());
 
     long version = 0;
@@ -381,7 +371,7 @@ void CMainFrame::ReapplySettings()
     ApplyWindowShape(hwnd(), &flash_, s);
     ReapplyKioskMode();
     ApplyTopMost(hwnd(), s.behaviourFlags, true);
-    ApplySystemMenuOptions(hwnd(), s.contextMenu, g_standard_system_menu_count);
+    ApplySystemMenuOptions(hwnd(), s.contextMenu, StandardSystemMenuCount());
     ApplyMiscAppearance(hwnd(), s);
     ReapplySpeakerMute();
     aspect_ratio_ = GetClientAspectRatio(hwnd());

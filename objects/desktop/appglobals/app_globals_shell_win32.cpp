@@ -7,13 +7,13 @@
 #include "engine/vm/string.h"
 #include "objects/desktop/appglobals/app_globals.h"
 #include "objects/desktop/appglobals/console_capture.h"
-#include "objects/desktop/window/window_object.h"
 #include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/window/window_object.h"
 #include "player/console_command.h"
+#include "player/player_state.h"
 #include "player/win32_resources.h"
 #include "player/shell/frame_rules.h"
-#include "objects/desktop/main_window_win32.h"
-#include "player/player_state.h"
 #include "player/shell/window_options.h"
 #include "window.h"
 
@@ -71,8 +71,10 @@ public:
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
-            HostFrame* frame = MainHostFrame();
-            if (frame && frame->TakeClosePending()) return false;
+            if (MainFrameFlags().close_pending) {
+                MainFrameFlags().close_pending = false;
+                return false;
+            }
         }
         return true;
     }

@@ -22,10 +22,12 @@
 #include "objects/desktop/application/interval_timers.h"
 #include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/application/settings_classes.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/script_call_scope.h"
 #include "objects/desktop/script_handler.h"
-#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player/app_archive.h"
 #include "player/archive_source.h"
 #include "player/file_system.h"
@@ -36,9 +38,7 @@
 #include "player/trace_log.h"
 #include "player/work_folder.h"
 #include "player/shell/flash_host_window.h"
-#include "objects/desktop/main_window_win32.h"
 #include "player/shell/movie_functions.h"
-#include "objects/desktop/script_hooks_win32.h"
 
 namespace {
 

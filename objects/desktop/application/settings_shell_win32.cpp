@@ -7,12 +7,12 @@
 #include <windows.h>
 
 #include "ansi_text.h"
-#include "objects/desktop/hotkey_text.h"
 #include "objects/desktop/host_frame_win32.h"
-#include "player/shell/flash_host_window.h"
-#include "player/shell/kiosk_mode_win32.h"
+#include "objects/desktop/hotkey_text.h"
 #include "objects/desktop/main_window_win32.h"
 #include "player/player_state.h"
+#include "player/shell/flash_host_window.h"
+#include "player/shell/kiosk_mode_win32.h"
 #include "player/shell/shell_services.h"
 #include "player/shell/window_options.h"
 
@@ -86,10 +86,8 @@ public:
 
     void ApplySystemMenu() override
     {
-        HWND main = GetMainHwnd();
-        if (!main) return;
-        HostFrame* frame = MainHostFrame();
-        ApplySystemMenuOptions(main, Settings().contextMenu, frame ? frame->SystemMenuBaseCount() : 0);
+        if (HWND main = GetMainHwnd())
+            ApplySystemMenuOptions(main, Settings().contextMenu, MainFrameFlags().standard_system_menu_count);
     }
 
     void ShowTrayIcon() override

@@ -4,8 +4,8 @@
 #include "engine/vm/convert.h"
 #include "objects/desktop/appservices/appservices_classes.h"
 #include "objects/desktop/appservices/drop_target_win32.h"
-#include "objects/desktop/host_text.h"
 #include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/host_text.h"
 
 namespace {
 

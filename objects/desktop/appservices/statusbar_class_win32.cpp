@@ -6,8 +6,8 @@
 #include "objects/desktop/appservices/appservices_classes.h"
 #include "objects/desktop/appservices/service_class.h"
 #include "objects/desktop/appservices/status_bar_win32.h"
-#include "objects/desktop/host_text.h"
 #include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/host_text.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "engine/vm/gc.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/activex/activex.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/controls/control_property_bag_win32.h"
 #include "objects/desktop/window/window_object.h"
-#include "objects/desktop/host_frame_win32.h"
 
 namespace {
 

@@ -182,15 +182,8 @@ public:
         *height = client.bottom - client.top;
     }
 
-    bool GetSilentPrint() override
-    {
-        HostFrame* frame = MainHostFrame();
-        return frame && frame->SilentPrint();
-    }
-    void SetSilentPrint(bool silent) override
-    {
-        if (HostFrame* frame = MainHostFrame()) frame->SetSilentPrint(silent);
-    }
+    bool GetSilentPrint() override { return MainFrameFlags().silent_print; }
+    void SetSilentPrint(bool silent) override { MainFrameFlags().silent_print = silent; }
 
     uintptr_t FlashWindow() override
     {

@@ -13,14 +13,14 @@
 #include "event_sink.h"
 #include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/form/form_rules.h"
-#include "objects/desktop/window/window_object.h"
 #include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/script_call_scope.h"
+#include "objects/desktop/window/window_object.h"
 #include "player/file_system.h"
 #include "player/flash_control_interface.h"
 #include "player/movie_files.h"
 #include "player/work_folder.h"
-#include "objects/desktop/main_window_win32.h"
 #include "player/shell/shell_services.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ansi_text.h"
-#include "objects/desktop/scripthost/scripter_rules.h"
 #include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/scripthost/scripter_rules.h"
 #include "player/trace_log.h"
 
 namespace {

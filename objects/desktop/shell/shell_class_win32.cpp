@@ -18,7 +18,7 @@
 #include "objects/desktop/system_folders_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/console_command.h"
-#include "objects/desktop/main_window_win32.h"
+#include "player/shell/main_window.h"
 #include "player/shell/setting_change.h"
 
 namespace {

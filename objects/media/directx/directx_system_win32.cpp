@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "objects/media/directx/directx_system.h"
 #include "objects/desktop/main_window_win32.h"
+#include "objects/media/directx/directx_system.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/image/packed_dib.h"
 #include "objects/media/image/picture_capture.h"
-#include "objects/desktop/host_frame_win32.h"
 #include "player/flash_control_interface.h"
-#include "objects/desktop/main_window_win32.h"
 #include "player/work_folder.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "ansi_text.h"
-#include "objects/media/image/dib.h"
-#include "objects/media/image/packed_dib.h"
 #include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/main_window_win32.h"
+#include "objects/media/image/dib.h"
+#include "objects/media/image/packed_dib.h"
 #include "player/file_system.h"
 #include "player/flash_control_interface.h"
 #include "player/shell/flash_host_window.h"

@@ -1,5 +1,5 @@
-#include "objects/media/mci/mci_device_win32.h"
 #include "objects/desktop/host_frame_win32.h"
+#include "objects/media/mci/mci_device_win32.h"
 
 #include <digitalv.h>
 

@@ -224,14 +224,14 @@ TEST(SilentPrint, HookedControlAsksForTheDefaultPrinter)
     auto print = reinterpret_cast<BOOL (*)(PRINTDLGA*)>(reinterpret_cast<void*>(GetProcAddress(module, "ProbePrintDialog")));
     ASSERT_NE(nullptr, print);
 
-    CMainFrame::SetSilentPrintFlag(true);
+    CMainFrame::SetSilentPrint(true);
     PRINTDLGA dialog = {};
     dialog.lStructSize = sizeof dialog;
     print(&dialog);  // answers at once: no printer dialog is shown
     EXPECT_EQ(DWORD(PD_RETURNDEFAULT), dialog.Flags & PD_RETURNDEFAULT);
     if (dialog.hDevMode) GlobalFree(dialog.hDevMode);
     if (dialog.hDevNames) GlobalFree(dialog.hDevNames);
-    CMainFrame::SetSilentPrintFlag(false);
+    CMainFrame::SetSilentPrint(false);
 }
 
 }  // namespace

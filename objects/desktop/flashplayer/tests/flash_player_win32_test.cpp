@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         MainFrameFixture::TearDown();
-        CMainFrame::SetSilentPrintFlag(false);
+        CMainFrame::SetSilentPrint(false);
     }
 
     std::string Journal() { return flashctl_test::ReadText(journal_); }
