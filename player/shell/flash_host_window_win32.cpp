@@ -8,10 +8,10 @@
 #include "flash_control_interface.h"
 #include "frame_rules.h"
 #include "layered_painter.h"
-#include "main_window.h"
 #include "movie_files.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player_state.h"
-#include "script_hooks.h"
 #include "window_options.h"
 
 FlashHostGlobals& FlashHostState()

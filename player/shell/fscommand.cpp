@@ -45,12 +45,6 @@ FsCommandKind MatchFsCommand(const char* command)
     return FsCommandKind::Other;
 }
 
-int& ReentrancyCount()
-{
-    static int count = 0;
-    return count;
-}
-
 void SetFullScreenSettings(ProjectSettings& settings, const std::string& argument)
 {
     if (EqualIgnoringCase(argument.c_str(), "true")) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "objects/desktop/script_call_scope.h"
 #include "player_scripts.h"
 #include "project_settings.h"
 
@@ -22,17 +23,6 @@ enum class FsCommandKind {
 
 // Compares ignoring letter case; null and unknown commands are Other.
 FsCommandKind MatchFsCommand(const char* command);
-
-// Calls into scripts that a window message or a control event starts are
-// counted, so that a close asked for meanwhile can wait for them.
-int& ReentrancyCount();
-class ScriptCallScope {
-public:
-    ScriptCallScope() { ++ReentrancyCount(); }
-    ~ScriptCallScope() { --ReentrancyCount(); }
-    ScriptCallScope(const ScriptCallScope&) = delete;
-    ScriptCallScope& operator=(const ScriptCallScope&) = delete;
-};
 
 // The window side of the commands.
 class FsCommandWindow {

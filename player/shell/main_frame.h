@@ -16,16 +16,16 @@
 #include "event_sink.h"
 #include "flash_host_window.h"
 #include "fscommand.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "player_scripts.h"
 #include "project_resources.h"
 #include "window.h"
 
 constexpr UINT kStatusBarId = 59393;
 constexpr UINT kCmdFileOpen = 57601;
-constexpr UINT kSysCmdConfig = 32777, kSysCmdHelp = 32778, kSysCmdAbout = 32780;
 constexpr UINT kTrayIconId = 128;
 
-class CMainFrame : public classlib::Window, private FsCommandWindow {
+class CMainFrame : public classlib::Window, public HostFrame, private FsCommandWindow {
 public:
     // resources: where script resources come from; registrars: the classes
     // of the global interpreter.
@@ -42,12 +42,12 @@ public:
     static CMainFrame* Instance();
 
     // fscommand: the control's event and the shell's own runs.
-    void OnFsCommand(const char* command, const char* argument);
+    void OnFsCommand(const char* command, const char* argument) override;
     bool RunInitializeScript();
-    const ScriptValue* RunScriptResource(const std::string& name);
+    const ScriptValue* RunScriptResource(const std::string& name) override;
     // One ExternalInterface request from a movie (this frame's or a Form's);
     // the reply's XML text, or nothing when none could be written.
-    std::optional<std::wstring> HandleExternalCall(const wchar_t* request);
+    std::optional<std::wstring> HandleExternalCall(const wchar_t* request) override;
     PlayerScripts& scripts() { return scripts_; }
 
     // Accessors for host classes.
@@ -56,10 +56,18 @@ public:
     HWND GetFlashHwnd() const { return flash_.hwnd(); }
     // The control file the main control was made from ("": the registered one).
     const std::string& controlFile() const { return control_file_; }
-    void SetFlashControlRegion(HRGN region) { flash_.SetControlRegion(region); }
-    void GetMovieStageSize(int* width, int* height) const;
     void LoadStartMovie(const std::string& path);
     HWND statusBar() const { return status_bar_; }
+
+    // HostFrame
+    HWND FrameWindow() const override { return hwnd(); }
+    HWND StatusBarWindow() const override { return status_bar_; }
+    CShockwaveFlash& FlashControl() override { return flash_; }
+    HWND FlashHwnd() const override { return flash_.hwnd(); }
+    IDispatch* FlashDispatch() override { return GetFlashDispatch(); }
+    const std::string& ControlFile() const override { return control_file_; }
+    void GetMovieStageSize(int* width, int* height) const override;
+    void SetFlashControlRegion(HRGN region) override { flash_.SetControlRegion(region); }
     // The body of the global setWindowless: the shape setting from the
     // script's arguments, then the shape applied again.
     void SetWindowShape(ScriptInterp* interp, const ScriptValue* args);

@@ -12,13 +12,13 @@
 #include "flash_context_commands.h"
 #include "flash_control_interface.h"
 #include "frame_rules.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "owner_menu.h"
 #include "player_exceptions.h"
 #include "player_paths.h"
 #include "player_state.h"
 #include "program_lookup.h"
-#include "script_hooks.h"
 #include "shell_services.h"
 #include "trace_log.h"
 #include "window_options.h"
@@ -26,11 +26,8 @@
 
 namespace {
 
-bool g_close_pending = false;
 bool g_session_ending = false;
 bool g_external_interface = false;
-bool g_silent_print = false;
-int g_standard_system_menu_count = 0;
 CMainFrame* g_main_frame = nullptr;
 
 constexpr UINT kMixerControlChange = 0x3D1;  // MM_MIXM_CONTROL_CHANGE
@@ -88,6 +85,7 @@ CMainFrame::~CMainFrame()
     async_runs_.clear();
     flash_.DestroyWindow();
     if (g_main_frame == this) g_main_frame = nullptr;
+    RemoveHostFrame(this);
     Destroy();
 }
 
@@ -103,8 +101,10 @@ bool CMainFrame::CreateFrame(const wchar_t* class_name, HWND owner, DWORD style,
     args.ex_style = (ex_style & ~ex_remove) | ex_add;
     args.parent = owner;
     g_main_frame = this;
+    InstallHostFrame(this);
     if (!Create(args)) {
         g_main_frame = nullptr;
+        RemoveHostFrame(this);
         return false;
     }
     SetMainHwnd(hwnd());
@@ -116,13 +116,13 @@ CMainFrame* CMainFrame::Instance()
     return g_main_frame && g_main_frame->hwnd() ? g_main_frame : nullptr;
 }
 
-bool CMainFrame::IsClosePending() { return g_close_pending; }
-void CMainFrame::SetClosePending(bool pending) { g_close_pending = pending; }
+bool CMainFrame::IsClosePending() { return MainFrameFlags().close_pending; }
+void CMainFrame::SetClosePending(bool pending) { MainFrameFlags().close_pending = pending; }
 bool CMainFrame::IsSessionEnding() { return g_session_ending; }
 bool CMainFrame::IsExternalInterfaceCapable() { return g_external_interface; }
-bool CMainFrame::GetSilentPrint() { return g_silent_print; }
-void CMainFrame::SetSilentPrint(bool silent) { g_silent_print = silent; }
-int CMainFrame::StandardSystemMenuCount() { return g_standard_system_menu_count; }
+bool CMainFrame::GetSilentPrint() { return MainFrameFlags().silent_print; }
+void CMainFrame::SetSilentPrint(bool silent) { MainFrameFlags().silent_print = silent; }
+int CMainFrame::StandardSystemMenuCount() { return MainFrameFlags().standard_system_menu_count; }
 
 // --- Creation ---------------------------------------------------------------
 
@@ -165,7 +165,7 @@ int CMainFrame::OnCreate()
     ConnectControlEvents();
 
     HMENU system_menu = GetSystemMenu(hwnd(), FALSE);
-    g_standard_system_menu_count = system_menu ? GetMenuItemCount(system_menu) : 0;
+    MainFrameFlags().standard_system_menu_count = system_menu ? GetMenuItemCount(system_menu) : 0;
     SetFocus(flash_.hwnd());
 
     long version = 0;
@@ -371,7 +371,7 @@ void CMainFrame::ReapplySettings()
     ApplyWindowShape(hwnd(), &flash_, s);
     ReapplyKioskMode();
     ApplyTopMost(hwnd(), s.behaviourFlags, true);
-    ApplySystemMenuOptions(hwnd(), s.contextMenu, g_standard_system_menu_count);
+    ApplySystemMenuOptions(hwnd(), s.contextMenu, StandardSystemMenuCount());
     ApplyMiscAppearance(hwnd(), s);
     ReapplySpeakerMute();
     aspect_ratio_ = GetClientAspectRatio(hwnd());

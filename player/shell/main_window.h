@@ -1,13 +1,5 @@
-// The application's main window as other windows and host classes reach it.
-// Windows only.
+// Forwards to the main window record's own header, for the Shell class,
+// which still names it here.
 #pragma once
 
-#include <windows.h>
-
-// The main window's handle, or null before it exists and after it is gone.
-HWND GetMainHwnd();
-void SetMainHwnd(HWND window);
-
-// The main frame's accelerator table (the standard editing keys), or null.
-HACCEL GetMainAccelerators();
-void SetMainAccelerators(HACCEL table);
+#include "objects/desktop/main_window_win32.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "objects/desktop/script_hooks_win32.h"
 #include "owner_menu.h"
 #include "owner_menu_state_win32.h"
-#include "script_hooks.h"
 
 namespace {
 

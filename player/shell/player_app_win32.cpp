@@ -7,16 +7,16 @@
 #include <cstring>
 
 #include "app_archive.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player/classes/class_registration.h"
 #include "kiosk_mode_win32.h"
-#include "main_window.h"
 #include "movie_list.h"
 #include "player_exceptions.h"
 #include "player_paths.h"
 #include "player_scripts.h"
 #include "player_state.h"
 #include "project_resources.h"
-#include "script_hooks.h"
 #include "shell_services.h"
 #include "window.h"
 #include "window_options.h"

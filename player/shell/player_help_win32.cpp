@@ -4,7 +4,7 @@
 #include <string>
 
 #include "main_frame.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player_state.h"
 
 namespace {

@@ -1,7 +1,5 @@
-// Tells every top-level window that a system setting changed. Windows only.
+// Forwards to the setting-change broadcast's own header, for the Shell
+// class, which still names it here.
 #pragma once
 
-// WM_WININICHANGE to every top-level window, each handling it in turn; a
-// hung window is skipped (and none is waited for longer than a few seconds)
-// rather than stopping the player.
-void BroadcastSettingChange();
+#include "objects/desktop/setting_change_win32.h"

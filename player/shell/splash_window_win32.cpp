@@ -8,9 +8,9 @@
 #include "engine/vm/vm.h"
 #include "event_sink.h"
 #include "flash_control.h"
-#include "main_window.h"
 #include "movie_files.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player_exceptions.h"
 #include "shell_services.h"
 

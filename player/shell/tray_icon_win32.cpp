@@ -7,7 +7,7 @@
 #include "engine/vm/vm.h"
 #include "flash_host_window.h"
 #include "main_frame.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/script_handler.h"
 #include "player_menu_entries.h"
 #include "player_state.h"

@@ -7,13 +7,13 @@
 #include "engine/vm/string.h"
 #include "objects/desktop/appglobals/app_globals.h"
 #include "objects/desktop/appglobals/console_capture.h"
+#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/console_command.h"
+#include "player/player_state.h"
 #include "player/win32_resources.h"
 #include "player/shell/frame_rules.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
-#include "player/shell/player_state.h"
 #include "player/shell/window_options.h"
 #include "window.h"
 
@@ -71,8 +71,8 @@ public:
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
-            if (CMainFrame::IsClosePending()) {
-                CMainFrame::SetClosePending(false);
+            if (MainFrameFlags().close_pending) {
+                MainFrameFlags().close_pending = false;
                 return false;
             }
         }
@@ -81,7 +81,7 @@ public:
 
     void RunScriptResource(const std::string& name) override
     {
-        if (CMainFrame* frame = CMainFrame::Instance()) frame->RunScriptResource(name);
+        if (HostFrame* frame = MainHostFrame()) frame->RunScriptResource(name);
     }
 };
 

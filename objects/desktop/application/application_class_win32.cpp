@@ -20,11 +20,14 @@
 #include "engine/vm/object.h"
 #include "objects/desktop/application/application_rules.h"
 #include "objects/desktop/application/interval_timers.h"
-#include "objects/desktop/application/main_flash_window_win32.h"
 #include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/application/settings_classes.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_call_scope.h"
 #include "objects/desktop/script_handler.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player/app_archive.h"
 #include "player/archive_source.h"
 #include "player/file_system.h"
@@ -35,11 +38,7 @@
 #include "player/trace_log.h"
 #include "player/work_folder.h"
 #include "player/shell/flash_host_window.h"
-#include "player/shell/fscommand.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
 #include "player/shell/movie_functions.h"
-#include "player/shell/script_hooks.h"
 
 namespace {
 
@@ -104,12 +103,6 @@ void StoreHandler(ScriptVM* vm, Handler which, const ScriptValue& value)
     AppHandlers().Store(vm, which, value, false);
 }
 
-HWND MainFlashHwnd()
-{
-    CMainFrame* frame = CMainFrame::Instance();
-    return frame ? frame->GetFlashHwnd() : nullptr;
-}
-
 bool EqualsIgnoringCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
 
 std::string ProgramFolderOrEmpty()
@@ -143,7 +136,7 @@ void SetDragRegion(ScriptVM* vm, ScriptValue* args)
     } else if (count >= 1 && args[1].tag == TagString) {
         region = MaskFileRegion(host_text_to_ansi(vm, args[1]));
     }
-    if (CMainFrame* frame = CMainFrame::Instance()) frame->SetFlashControlRegion(region);
+    if (HostFrame* frame = MainHostFrame()) frame->SetFlashControlRegion(region);
     else if (region) DeleteObject(region);
 }
 

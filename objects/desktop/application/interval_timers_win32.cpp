@@ -1,4 +1,5 @@
 #include "objects/desktop/application/interval_timers.h"
+#include "objects/desktop/script_call_scope.h"
 
 #include <windows.h>
 
@@ -9,7 +10,6 @@
 #include "callback_guard.h"
 #include "engine/vm/calls.h"
 #include "objects/desktop/script_handler.h"
-#include "player/shell/fscommand.h"
 
 namespace {
 

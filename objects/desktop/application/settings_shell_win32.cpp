@@ -2,17 +2,17 @@
 // control, kiosk mode and the tray icon, through the same window-option
 // steps that start-up and the options sheet use. Without a main window the
 // steps do nothing (kiosk mode does not need one).
-#include "objects/desktop/application/main_flash_window_win32.h"
 #include "objects/desktop/application/settings_shell.h"
 
 #include <windows.h>
 
 #include "ansi_text.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/hotkey_text.h"
+#include "objects/desktop/main_window_win32.h"
+#include "player/player_state.h"
+#include "player/shell/flash_host_window.h"
 #include "player/shell/kiosk_mode_win32.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
-#include "player/shell/player_state.h"
 #include "player/shell/shell_services.h"
 #include "player/shell/window_options.h"
 
@@ -87,7 +87,7 @@ public:
     void ApplySystemMenu() override
     {
         if (HWND main = GetMainHwnd())
-            ApplySystemMenuOptions(main, Settings().contextMenu, CMainFrame::StandardSystemMenuCount());
+            ApplySystemMenuOptions(main, Settings().contextMenu, MainFrameFlags().standard_system_menu_count);
     }
 
     void ShowTrayIcon() override

@@ -12,10 +12,10 @@
 #include "objects/desktop/appservices/global_block_text_win32.h"
 #include "objects/desktop/appservices/service_class.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/image/image_system.h"
 #include "objects/media/image/picture_capture.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

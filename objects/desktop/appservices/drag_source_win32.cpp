@@ -9,9 +9,9 @@
 #include "engine/vm/error.h"
 #include "objects/desktop/appservices/drop_target_win32.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/image/packed_dib.h"
-#include "player/shell/script_hooks.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "engine/vm/convert.h"
 #include "objects/desktop/appservices/appservices_classes.h"
 #include "objects/desktop/appservices/drop_target_win32.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
-#include "player/shell/main_frame.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ void SetEnabled(bool enable)
         target.Revoke();
         return;
     }
-    CMainFrame* frame = CMainFrame::Instance();
-    if (frame) target.Register(frame->GetFlashHwnd());
+    if (HWND control = MainFlashHwnd()) target.Register(control);
 }
 
 int DragDrop_property(ScriptVM* vm, ClassDescriptor* cls, void*, uint32_t atom, int set, ScriptValue* value)

@@ -1,7 +1,7 @@
 #include "objects/desktop/appservices/service_class.h"
+#include "objects/desktop/script_call_scope.h"
 
 #include "engine/corelib/class_support.h"
-#include "player/shell/fscommand.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "objects/desktop/appservices/status_bar_win32.h"
+#include "objects/desktop/host_frame_win32.h"
 
 #include <commctrl.h>
 
-#include "player/shell/main_frame.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ CMyStatusBar& StatusBarObject()
 
 HWND CMyStatusBar::Window()
 {
-    CMainFrame* frame = CMainFrame::Instance();
-    HWND bar = frame ? frame->statusBar() : nullptr;
+    HostFrame* frame = MainHostFrame();
+    HWND bar = frame ? frame->StatusBarWindow() : nullptr;
     if (!bar || !IsWindow(bar)) return nullptr;
     if (hwnd() != bar) {
         if (hwnd()) Detach();

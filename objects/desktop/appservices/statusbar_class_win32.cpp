@@ -6,8 +6,8 @@
 #include "objects/desktop/appservices/appservices_classes.h"
 #include "objects/desktop/appservices/service_class.h"
 #include "objects/desktop/appservices/status_bar_win32.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
-#include "player/shell/main_frame.h"
 
 namespace {
 
@@ -53,12 +53,12 @@ void SetStyleBit(CMyStatusBar& bar, int index, uint32_t bit, bool on)
 
 bool ShowBar(HWND window, bool show)
 {
-    CMainFrame* frame = CMainFrame::Instance();
+    HostFrame* frame = MainHostFrame();
     if (!frame) return false;
     ShowWindow(window, show ? SW_SHOWNA : SW_HIDE);
     RECT client;
-    GetClientRect(frame->hwnd(), &client);
-    SendMessageW(frame->hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    GetClientRect(frame->FrameWindow(), &client);
+    SendMessageW(frame->FrameWindow(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     return true;
 }
 

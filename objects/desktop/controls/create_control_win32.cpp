@@ -15,10 +15,10 @@
 #include "engine/vm/gc.h"
 #include "engine/vm/string.h"
 #include "objects/desktop/activex/activex.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
 #include "objects/desktop/controls/control_property_bag_win32.h"
 #include "objects/desktop/window/window_object.h"
-#include "player/shell/main_frame.h"
 
 namespace {
 
@@ -106,8 +106,8 @@ void createControl_call(ScriptVM* vm, ClassDescriptor*, void*, ScriptValue* resu
     ScriptValue parent_value = proc_arg(args, 8);
     if (parent_value.tag == TagInteger && IsWindow(reinterpret_cast<HWND>(intptr_t(parent_value.u.i))))
         parent = reinterpret_cast<HWND>(intptr_t(parent_value.u.i));
-    else if (CMainFrame* frame = CMainFrame::Instance())
-        parent = frame->GetFlashHwnd();
+    else
+        parent = MainFlashHwnd();
     if (!parent) return;  // a child control needs a window to live in
 
     IDispatch* dispatch = nullptr;

@@ -18,7 +18,7 @@
 #include "objects/desktop/dialogs/font_object_class.h"
 #include "objects/desktop/dialogs/new_file_dialog_win32.h"
 #include "objects/desktop/host_text.h"
-#include "player/shell/main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/win32_resources.h"
 
 namespace {

@@ -6,8 +6,9 @@
 
 #include <cstdlib>
 
+#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/flash_control_interface.h"
-#include "player/shell/main_frame.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ public:
     void GetStageSize(int* width, int* height) override
     {
         *width = *height = 0;
-        if (CMainFrame* frame = CMainFrame::Instance()) frame->GetMovieStageSize(width, height);
+        if (HostFrame* frame = MainHostFrame()) frame->GetMovieStageSize(width, height);
     }
 
     void GetClientSize(int* width, int* height) override
@@ -181,20 +182,19 @@ public:
         *height = client.bottom - client.top;
     }
 
-    bool GetSilentPrint() override { return CMainFrame::GetSilentPrint(); }
-    void SetSilentPrint(bool silent) override { CMainFrame::SetSilentPrint(silent); }
+    bool GetSilentPrint() override { return MainFrameFlags().silent_print; }
+    void SetSilentPrint(bool silent) override { MainFrameFlags().silent_print = silent; }
 
     uintptr_t FlashWindow() override
     {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame ? reinterpret_cast<uintptr_t>(frame->GetFlashHwnd()) : 0;
+        return reinterpret_cast<uintptr_t>(MainFlashHwnd());
     }
 
 private:
     static IDispatch* Dispatch()
     {
-        CMainFrame* frame = CMainFrame::Instance();
-        return frame ? frame->GetFlashDispatch() : nullptr;
+        HostFrame* frame = MainHostFrame();
+        return frame ? frame->FlashDispatch() : nullptr;
     }
 };
 

@@ -18,9 +18,9 @@
 #include "objects/desktop/application/application_rules.h"
 #include "objects/desktop/form/form_dialog.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_call_scope.h"
 #include "player/flash_control_interface.h"
-#include "player/shell/fscommand.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

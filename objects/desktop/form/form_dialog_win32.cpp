@@ -14,14 +14,14 @@
 #include "event_sink.h"
 #include "objects/desktop/application/mask_region_win32.h"
 #include "objects/desktop/form/form_rules.h"
+#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_call_scope.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/file_system.h"
 #include "player/flash_control_interface.h"
 #include "player/movie_files.h"
 #include "player/work_folder.h"
-#include "player/shell/fscommand.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
 #include "player/shell/shell_services.h"
 
 namespace {
@@ -58,8 +58,8 @@ const DLGTEMPLATE* FormDialogTemplate()
 // provisioned one, or the one registered for the control's class id.
 std::string FormControlFile()
 {
-    if (CMainFrame* frame = CMainFrame::Instance())
-        if (!frame->controlFile().empty()) return frame->controlFile();
+    if (HostFrame* frame = MainHostFrame())
+        if (!frame->ControlFile().empty()) return frame->ControlFile();
     std::string path = GetFlashOcxPath();
     if (!path.empty()) return path;
     wchar_t clsid[40] = {};
@@ -438,7 +438,7 @@ void CFormDlg::OnFsCommand(const std::string& command, const std::string& argume
     if (IsFormReturnCommand(command)) {
         return_text_ = argument;
         OnCancel();
-    } else if (CMainFrame* frame = CMainFrame::Instance()) {
+    } else if (HostFrame* frame = MainHostFrame()) {
         frame->OnFsCommand(command.c_str(), argument.c_str());
     }
     --in_event_;
@@ -446,7 +446,7 @@ void CFormDlg::OnFsCommand(const std::string& command, const std::string& argume
 
 void CFormDlg::OnFlashCall(BSTR request)
 {
-    CMainFrame* frame = CMainFrame::Instance();
+    HostFrame* frame = MainHostFrame();
     if (!frame || ending_) return;
     ++in_event_;
     std::optional<std::wstring> reply;

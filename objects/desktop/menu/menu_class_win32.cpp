@@ -15,17 +15,18 @@
 #include "engine/vm/convert.h"
 #include "engine/vm/object.h"
 #include "engine/vm/script_interp.h"
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/script_handler.h"
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/menu/menu_rules.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player/app_archive.h"
+#include "player/player_state.h"
 #include "player/project_resources.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
+#include "player/shell/flash_host_window.h"
 #include "player/shell/owner_menu.h"
-#include "player/shell/player_state.h"
-#include "player/shell/script_hooks.h"
 #include "player/shell/window_options.h"
 #include "player/win32_resources.h"
 
@@ -438,11 +439,11 @@ bool SetMainMenu(HMENU menu)
         if (it != g_menus.end()) DestroyIfUnheld(previous, it->second.serial);  // the bar let go of it
     }
     UpdateOwnerDrawnMenuBar(main);
-    if (CMainFrame* frame = CMainFrame::Instance()) {
-        std::wstring movie = frame->GetFlashWnd().GetMovie();
+    if (CShockwaveFlash* control = MainFlashWindow()) {
+        std::wstring movie = control->GetMovie();
         if (!movie.empty()) {
             ApplyWindowSizeAndPosition(main, ProjectSettingsRecord(), classlib::WideToAnsi(movie));
-            ApplyWindowShape(main, &frame->GetFlashWnd(), ProjectSettingsRecord());
+            ApplyWindowShape(main, control, ProjectSettingsRecord());
         }
     }
     return done;

@@ -8,10 +8,10 @@
 #include "engine/corelib/class_support.h"
 #include "engine/vm/convert.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/pconn/pconn_class.h"
 #include "player/shell/instance_calls.h"
 #include "player/shell/instance_mailbox.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // descendants as the window its Flash host has taken over.
 #include <windows.h>
 
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/scripthost/script_host_win32.h"
 #include "player/shell/flash_host_window.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "ansi_text.h"
 #include "callback_guard.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/scripthost/scripter_rules.h"
-#include "player/shell/main_window.h"
 #include "player/trace_log.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cpuid.h>
 #include <x86intrin.h>
 
+#include "objects/desktop/sysinfo/screen_saver.h"
 #include "objects/desktop/sysinfo/sysinfo_rules.h"
 #include "objects/desktop/sysinfo/sysinfo_system.h"
 #include "objects/desktop/system_folders_win32.h"
-#include "player/shell/screen_saver.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "engine/vm/convert.h"
 #include "engine/vm/error.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_call_scope.h"
 #include "objects/desktop/script_handler.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "objects/desktop/toy/toy_motion.h"
-#include "player/shell/fscommand.h"
-#include "player/shell/main_window.h"
-#include "player/shell/script_hooks.h"
 
 namespace {
 

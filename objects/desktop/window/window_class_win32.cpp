@@ -15,9 +15,9 @@
 #include "engine/vm/object.h"
 #include "objects/desktop/flashplayer/flash_player_host.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "objects/desktop/window/window_rules.h"
-#include "player/shell/main_window.h"
 #include "player/shell/small_dialogs.h"
 #include "player/shell/window_options.h"
 

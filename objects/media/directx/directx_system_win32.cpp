@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "callback_guard.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/directx/directx_system.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

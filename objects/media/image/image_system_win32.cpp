@@ -3,26 +3,20 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/image/packed_dib.h"
 #include "objects/media/image/picture_capture.h"
 #include "player/flash_control_interface.h"
-#include "player/shell/main_frame.h"
-#include "player/shell/main_window.h"
 #include "player/work_folder.h"
 
 namespace {
 
-// The main frame's Flash control, when the main window is the main frame.
-HWND GetFlashWnd()
-{
-    CMainFrame* frame = CMainFrame::Instance();
-    return frame ? frame->GetFlashHwnd() : nullptr;
-}
-
+// The main frame's Flash control, when there is a main frame.
 IDispatch* GetFlashDispatch()
 {
-    CMainFrame* frame = CMainFrame::Instance();
-    return frame ? frame->GetFlashDispatch() : nullptr;
+    HostFrame* frame = MainHostFrame();
+    return frame ? frame->FlashDispatch() : nullptr;
 }
 
 bool is_empty(int left, int top, int right, int bottom) { return right - left <= 0 || bottom - top <= 0; }
@@ -52,7 +46,7 @@ bool ImageCaptureScreen(int left, int top, int right, int bottom, void** header,
 bool ImageCaptureMovie(int left, int top, int right, int bottom, void** header, void** bits)
 {
     if (is_empty(left, top, right, bottom)) {
-        HWND flash = GetFlashWnd();
+        HWND flash = MainFlashHwnd();
         RECT client = {0, 0, 0, 0};
         if (flash) GetClientRect(flash, &client);
         left = client.left;

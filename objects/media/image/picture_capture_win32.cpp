@@ -7,12 +7,13 @@
 #include <utility>
 
 #include "ansi_text.h"
+#include "objects/desktop/host_frame_win32.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/image/dib.h"
 #include "objects/media/image/packed_dib.h"
 #include "player/file_system.h"
 #include "player/flash_control_interface.h"
 #include "player/shell/flash_host_window.h"
-#include "player/shell/main_frame.h"
 #include "player/shell/shell_services.h"
 
 namespace {
@@ -115,14 +116,14 @@ HBITMAP CaptureScreenRect(const RECT& rect)
 
 HBITMAP CaptureMovieRect(const RECT& rect)
 {
-    CMainFrame* frame = CMainFrame::Instance();
-    if (!frame || !frame->GetFlashHwnd()) return nullptr;
+    CShockwaveFlash* flash = MainFlashWindow();
+    if (!flash || !flash->hwnd()) return nullptr;
     IUnknown* control = nullptr;
-    if (FAILED(frame->GetFlashWnd().site().Query(IID_IUnknown, reinterpret_cast<void**>(&control))) || !control)
+    if (FAILED(flash->site().Query(IID_IUnknown, reinterpret_cast<void**>(&control))) || !control)
         return nullptr;
     const RECT r = Normalized(rect);
     RECT client = {0, 0, 0, 0};
-    GetClientRect(frame->GetFlashHwnd(), &client);
+    GetClientRect(flash->hwnd(), &client);
     // The whole control at its own size, placed so that the rectangle's part
     // lands in the bitmap.
     const RECTL bounds = {-r.left, -r.top, client.right - r.left, client.bottom - r.top};

@@ -1,3 +1,4 @@
+#include "objects/desktop/host_frame_win32.h"
 #include "objects/media/mci/mci_device_win32.h"
 
 #include <digitalv.h>
@@ -7,7 +8,6 @@
 #include "engine/vm/calls.h"
 #include "engine/vm/class.h"
 #include "engine/vm/error.h"
-#include "player/shell/main_frame.h"
 
 namespace {
 
@@ -254,10 +254,7 @@ void MciSetPlaybackParent(HWND parent) { g_parent_override = parent; }
 HWND MciCreatePlaybackWindow(PlaybackWindowParam* param)
 {
     HWND parent = g_parent_override;
-    if (!parent) {
-        CMainFrame* frame = CMainFrame::Instance();
-        parent = frame ? frame->GetFlashHwnd() : nullptr;
-    }
+    if (!parent) parent = MainFlashHwnd();
     HWND window = parent ? CreateWindowExA(0, kPlaybackClass, "Playback", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
                                            GetModuleHandleA(nullptr), param)
                          : nullptr;

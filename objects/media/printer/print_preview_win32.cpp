@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/printer/print_draw_win32.h"
 #include "objects/media/printer/script_printer_win32.h"
 #include "platform/classlib/window.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

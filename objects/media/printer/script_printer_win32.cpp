@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/printer/print_draw_win32.h"
 #include "objects/media/printer/printing_status_win32.h"
-#include "player/shell/main_window.h"
 #include "player/shell/player_app.h"
 #include "player/shell/small_dialogs.h"
 

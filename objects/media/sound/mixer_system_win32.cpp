@@ -2,8 +2,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/sound/mixer_system.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The main frame offers every queued message to an enabled TWAIN source
 // first; the session never takes a message for itself.
+#include "objects/desktop/script_hooks_win32.h"
 #include "objects/media/twain/image_twain.h"
-#include "player/shell/script_hooks.h"
 
 bool TwainProcessMessage(MSG* msg) { return ImageTwain().ProcessMessage(msg); }

@@ -8,8 +8,8 @@
 
 #include "engine/vm/script_interp.h"
 #include "kiosk_mode_win32.h"
-#include "main_window.h"
 #include "menu_watcher.h"
+#include "objects/desktop/main_window_win32.h"
 #include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "shell_services.h"

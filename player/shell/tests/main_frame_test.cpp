@@ -11,7 +11,7 @@
 #include "flashctl_test_support.h"
 #include "fscommand.h"
 #include "main_frame_fixture.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player_state.h"
 #include "trace_log.h"
 #include "window_options.h"

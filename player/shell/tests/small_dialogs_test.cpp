@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "dialog_answerer.h"
-#include "screen_saver.h"
+#include "objects/desktop/sysinfo/screen_saver.h"
 #include "small_dialogs.h"
 
 namespace {

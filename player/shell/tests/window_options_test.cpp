@@ -8,8 +8,8 @@
 
 #include "flash_host_window.h"
 #include "flashctl_test_support.h"
-#include "main_window.h"
 #include "menu_watcher.h"
+#include "objects/desktop/main_window_win32.h"
 #include "platform/classlib/tests/test_window_args.h"
 #include "player_state.h"
 #include "screenshot.h"

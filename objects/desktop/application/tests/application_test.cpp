@@ -18,11 +18,11 @@
 #include "fscommand.h"
 #include "main_frame.h"
 #include "main_frame_fixture.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player/trace_log.h"
 #include "player/work_folder.h"
 #include "player_state.h"
-#include "script_hooks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "kiosk_mode_win32.h"
 #include "main_frame.h"
 #include "main_frame_fixture.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/work_folder.h"
 #include "player_state.h"
 #include "solid_pictures.h"

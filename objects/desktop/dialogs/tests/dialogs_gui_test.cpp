@@ -17,8 +17,8 @@
 #include "engine/vm/error.h"
 #include "engine/vm/vm.h"
 #include "objects/desktop/dialogs/font_object_native.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/classes/class_registration.h"
-#include "player/shell/main_window.h"
 #include "player/win32_resources.h"
 
 namespace {

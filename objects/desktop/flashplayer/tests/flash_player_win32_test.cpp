@@ -10,7 +10,7 @@
 
 #include "flashctl_test_support.h"
 #include "main_frame.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "player/shell/tests/main_frame_fixture.h"
 #include "player_state.h"
 

@@ -17,9 +17,9 @@
 #include "menu_resource_builder.h"
 #include "objects/desktop/menu/menu_class.h"
 #include "objects/desktop/menu/menu_rules.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "owner_menu.h"
 #include "player_state.h"
-#include "script_hooks.h"
 #include "solid_pictures.h"
 
 namespace {

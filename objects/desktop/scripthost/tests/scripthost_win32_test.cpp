@@ -13,7 +13,7 @@
 #include "engine/vm/script_interp.h"
 #include "flash_host_window.h"
 #include "flashctl_test_support.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/scripthost/script_host_win32.h"
 #include "platform/classlib/tests/test_window_args.h"
 #include "window.h"

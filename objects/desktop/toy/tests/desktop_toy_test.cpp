@@ -13,8 +13,8 @@
 
 #include "main_frame.h"
 #include "main_frame_fixture.h"
+#include "objects/desktop/script_hooks_win32.h"
 #include "player_state.h"
-#include "script_hooks.h"
 
 namespace {
 

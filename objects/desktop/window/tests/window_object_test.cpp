@@ -7,7 +7,7 @@
 
 #include "engine/vm/gc.h"
 #include "engine/vm/script_interp.h"
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/classes/class_registration.h"
 

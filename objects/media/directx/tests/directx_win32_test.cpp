@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/directx/directx_class.h"
 #include "objects/media/test_support/class_script.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

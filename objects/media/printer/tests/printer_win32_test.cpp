@@ -14,11 +14,11 @@
 
 #include "engine/corelib/tests/script_runner.h"
 #include "objects/desktop/dialogs/font_object_class.h"
+#include "objects/desktop/main_window_win32.h"
 #include "objects/media/image/image_data.h"
 #include "objects/media/printer/print_preview_win32.h"
 #include "objects/media/printer/printer_class.h"
 #include "objects/media/printer/script_printer_win32.h"
-#include "player/shell/main_window.h"
 
 namespace {
 

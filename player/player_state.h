@@ -1,6 +1,5 @@
-// Process-wide state of the running player that several shell pieces and
-// host classes share: the project settings record S, the main window and
-// its accelerator table, the mask names.
+// Process-wide state of the running player that the shell and host classes
+// share: the project settings record S, the mask names and the help file.
 #pragma once
 
 #include <string>

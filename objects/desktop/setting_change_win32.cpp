@@ -1,4 +1,4 @@
-#include "setting_change.h"
+#include "objects/desktop/setting_change_win32.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "objects/desktop/main_window_win32.h"
 
 namespace {
 HWND g_main_window = nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_saver.h"
+#include "objects/desktop/sysinfo/screen_saver.h"
 
 namespace {
 

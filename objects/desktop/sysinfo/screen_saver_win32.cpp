@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "screen_saver.h"
-#include "setting_change.h"
+#include "objects/desktop/setting_change_win32.h"
+#include "objects/desktop/sysinfo/screen_saver.h"
 
 namespace {
 

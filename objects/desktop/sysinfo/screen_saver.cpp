@@ -1,4 +1,4 @@
-#include "screen_saver.h"
+#include "objects/desktop/sysinfo/screen_saver.h"
 
 bool InstallScreenSaver(ScreenSaverSystem& system, const std::string& program_path)
 {

@@ -1,0 +1,7 @@
+#include "objects/desktop/script_call_scope.h"
+
+int& ReentrancyCount()
+{
+    static int count = 0;
+    return count;
+}
