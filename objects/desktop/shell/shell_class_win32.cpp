@@ -13,13 +13,13 @@
 #include "engine/vm/convert.h"
 #include "engine/vm/object.h"
 #include "objects/desktop/host_text.h"
+#include "objects/desktop/main_window_win32.h"
+#include "objects/desktop/setting_change_win32.h"
 #include "objects/desktop/shell/shell_classes.h"
 #include "objects/desktop/shell/shell_rules.h"
 #include "objects/desktop/system_folders_win32.h"
 #include "objects/desktop/window/window_object.h"
 #include "player/console_command.h"
-#include "player/shell/main_window.h"
-#include "player/shell/setting_change.h"
 
 namespace {
 
