@@ -275,10 +275,13 @@ ScriptObject* object_prototype(ScriptVM* vm, ScriptObject* object) {
     return proto && proto->tag == TagObject ? proto->u.o : nullptr;
 }
 
-int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out) {
+int object_get_property_at(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out, int64_t* own_slot) {
+    *own_slot = -1;
     for (uint32_t steps = 0; object && steps < kPrototypeChainLimit; steps++) {
-        if (ScriptValue* v = object_find_slot(vm, object, atom)) {
-            *out = *v;
+        int64_t s = find_slot_number(object, atom);
+        if (s >= 0) {
+            *out = object->values[s];
+            if (steps == 0) *own_slot = s;
             return 1;
         }
         object = object_prototype(vm, object);
@@ -287,17 +290,23 @@ int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, Scrip
     return 0;
 }
 
+int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out) {
+    int64_t ignored;
+    return object_get_property_at(vm, object, atom, out, &ignored);
+}
+
 bool object_has_property(ScriptVM* vm, ScriptObject* object, uint32_t atom) {
     ScriptValue ignored;
     return object_get_property(vm, object, atom, &ignored) != 0;
 }
 
-void object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value) {
-    if (ScriptValue* v = object_find_slot(vm, object, atom)) {
-        *v = value;
-        return;
+uint32_t object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value) {
+    int64_t s = find_slot_number(object, atom);
+    if (s >= 0) {
+        object->values[s] = value;
+        return (uint32_t)s;
     }
-    new_named_slot(vm, object, atom, value);
+    return new_named_slot(vm, object, atom, value);
 }
 
 void object_delete_property(ScriptVM* vm, ScriptObject* object, uint32_t atom) {
