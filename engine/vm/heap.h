@@ -39,6 +39,7 @@ typedef void (*HeapFinalizer)(void* data);
 struct HeapState {
     HeapChunk* chunks;
     void* free_lists[kHeapClasses];
+    uint32_t nonempty_lists;  // bit c set when free_lists[c] is not empty
     size_t total_bytes;
     size_t threshold;
     size_t bytes_in_use;
