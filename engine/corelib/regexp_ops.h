@@ -61,7 +61,22 @@ void regexp_match_all(const Regex* regex, const char16_t* s, size_t n, uint32_t*
 int64_t regexp_search(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
                       RegexMatch* table);
 
+// Where a replace writes its result, in order.
+class TextSink {
+public:
+    // A hint before the first append: about this many units will follow.
+    virtual void reserve(size_t units) = 0;
+    virtual void append(const char16_t* units, size_t n) = 0;
+    void push_back(char16_t unit) { append(&unit, 1); }
+
+protected:
+    ~TextSink() = default;
+};
+
 // replace: `replacement` with $$, $&, $', $`, $+ and $1-$9 resolved.
+void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                    const char16_t* replacement, size_t replacement_length, RegexMatch* table, TextSink* out);
+// The same into a standard string.
 void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
                     const char16_t* replacement, size_t replacement_length, RegexMatch* table,
                     std::u16string* out);

@@ -204,6 +204,20 @@ void* heap_realloc(ScriptVM* vm, void* data, size_t n) {
     return block;
 }
 
+void heap_shrink(ScriptVM* vm, void* data, size_t n) {
+    QV_ASSERT(header_is_sane(data) && !vm->in_collection);
+    size_t keep = n < kHeapMinBlock ? kHeapMinBlock : (n + 7) & ~(size_t)7;
+    size_t size = size_of(data);
+    if (size < keep + kHeapBlockHeader + kHeapMinBlock) return;
+    void* rest = (char*)data + keep + kHeapBlockHeader;
+    set_header(rest, size - keep - kHeapBlockHeader, 0);
+    header_of(data) = (uint32_t)(keep << 2) | (header_of(data) & (kMarkBit | kFinalizerBit));
+    if (data == vm->concat_text) vm->concat_text = nullptr;
+    push_free(vm, rest);
+    vm->heap.bytes_free += size_of(rest);
+    poison_free_data(rest, size_of(rest));
+}
+
 int heap_mark_block(void* data) {
     if (!data || (header_of(data) & kMarkBit)) return 0;
     QV_ASSERT(header_is_sane(data));
