@@ -454,36 +454,29 @@ namespace {
 class HeapTextSink final : public TextSink {
 public:
     explicit HeapTextSink(ScriptVM* vm) : vm_(vm) {}
-    void reserve(size_t units) override { grow(units); }
-    void append(const char16_t* units, size_t n) override
-    {
-        if (n > capacity_ - length_) grow(std::max(length_ + n, capacity_ * 2));
-        memcpy(text_ + length_, units, n * sizeof(char16_t));
-        length_ += n;
-    }
     void finish(ScriptValue* result)
     {
-        if (length_ > UINT32_MAX) vm_raise_out_of_memory(vm_);
-        if (text_) heap_shrink(vm_, text_, length_ * sizeof(char16_t));
-        string_adopt_text(result, vm_, text_, (uint32_t)length_);
+        size_t length = size();
+        if (length > UINT32_MAX) vm_raise_out_of_memory(vm_);
+        if (begin_) heap_shrink(vm_, begin_, length * sizeof(char16_t));
+        string_adopt_text(result, vm_, begin_, (uint32_t)length);
     }
 
 private:
-    void grow(size_t units)
+    void make_room(size_t n) override
     {
-        if (units <= capacity_) return;
+        size_t used = size(), capacity = (size_t)(limit_ - begin_);
+        size_t units = std::max(used + n, capacity * 2);
         if (units > kHeapMaxRequest / sizeof(char16_t)) vm_raise_out_of_memory(vm_);
         char16_t* text = (char16_t*)heap_alloc(vm_, units * sizeof(char16_t));
-        if (length_) memcpy(text, text_, length_ * sizeof(char16_t));
-        heap_free(vm_, text_);
-        text_ = text;
-        capacity_ = units;
+        if (used) memcpy(text, begin_, used * sizeof(char16_t));
+        heap_free(vm_, begin_);
+        begin_ = text;
+        end_ = text + used;
+        limit_ = text + units;
     }
 
     ScriptVM* vm_;
-    char16_t* text_ = nullptr;
-    size_t length_ = 0;
-    size_t capacity_ = 0;
 };
 
 }  // namespace

@@ -185,10 +185,18 @@ namespace {
 class StringSink final : public TextSink {
 public:
     explicit StringSink(std::u16string* text) : text_(text) { text_->clear(); }
-    void reserve(size_t units) override { text_->reserve(units); }
-    void append(const char16_t* units, size_t n) override { text_->append(units, n); }
+    void finish() { text_->resize(size()); }
 
 private:
+    void make_room(size_t n) override
+    {
+        size_t used = size();
+        text_->resize(std::max(used + n, 2 * text_->size()));
+        begin_ = &(*text_)[0];
+        end_ = begin_ + used;
+        limit_ = begin_ + text_->size();
+    }
+
     std::u16string* text_;
 };
 
@@ -200,6 +208,7 @@ void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n
 {
     StringSink sink(out);
     regexp_replace(regex, global, s, n, last_index, replacement, replacement_length, table, &sink);
+    sink.finish();
 }
 
 void regexp_split(const Regex* regex, const char16_t* s, size_t n, uint32_t limit, std::vector<RegexMatch>* pieces)
