@@ -63,27 +63,6 @@ static void scan_array(ScriptVM* vm, ScriptArray* a) {
     if (!heap_mark_block(a)) return;
     heap_mark_block(a->buckets);
     heap_mark_block(a->dense);
-    // The dense table lists the entries below its capacity in index order,
-    // which is usually their order in memory, where a chain walk jumps 127
-    // entries at a time and misses the cache at every step. When it holds
-    // them all (the element count says so) the chains add nothing; otherwise
-    // they are walked as well (an entry met twice is marked once).
-    uint32_t dense_found = 0;
-    for (uint32_t i = 0; i < a->dense_capacity; i++) {
-        if (ArrayEntry* e = a->dense[i]) {
-            heap_mark_block(e);
-            push(vm, e->value);
-            dense_found++;
-        }
-    }
-    if (dense_found == a->element_count) {
-#if QV_CHECKED
-        for (uint32_t c = 0; c < kArrayChains; c++)
-            for (ArrayEntry* e = a->buckets[c]; e; e = e->next) QV_ASSERT(heap_is_marked(e));
-#endif
-        push_object(vm, a->prototype);
-        return;
-    }
     for (uint32_t c = 0; c < kArrayChains; c++) {
         for (ArrayEntry* e = a->buckets[c]; e; e = e->next) {
             heap_mark_block(e);
