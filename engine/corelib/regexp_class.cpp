@@ -3,6 +3,7 @@
 // leftContext ...), and the String pattern methods.
 #include "engine/corelib/regexp_class.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "engine/vm/array.h"
 #include "engine/vm/convert.h"
 #include "engine/vm/gc.h"
+#include "engine/vm/heap.h"
+#include "engine/vm/string.h"
 #include "engine/vm/object.h"
 
 namespace {
@@ -441,6 +444,43 @@ void regexp_string_search(ScriptVM* vm, const ScriptValue& regexp, const ScriptV
     trace_search_failure(vm, data->compiled);
 }
 
+namespace {
+
+// Builds a replace's result in its own script-heap block, so the result is
+// never held twice (as a native string and as its copy). The block starts
+// at the size the caller expects, grows by doubling and gives its unused
+// tail back at the end; nothing collects while it fills (the allocator never
+// collects), and the texts it reads from are heap blocks, which never move.
+class HeapTextSink final : public TextSink {
+public:
+    explicit HeapTextSink(ScriptVM* vm) : vm_(vm) {}
+    void finish(ScriptValue* result)
+    {
+        size_t length = size();
+        if (length > UINT32_MAX) vm_raise_out_of_memory(vm_);
+        if (begin_) heap_shrink(vm_, begin_, length * sizeof(char16_t));
+        string_adopt_text(result, vm_, begin_, (uint32_t)length);
+    }
+
+private:
+    void make_room(size_t n) override
+    {
+        size_t used = size(), capacity = (size_t)(limit_ - begin_);
+        size_t units = std::max(used + n, capacity * 2);
+        if (units > kHeapMaxRequest / sizeof(char16_t)) vm_raise_out_of_memory(vm_);
+        char16_t* text = (char16_t*)heap_alloc(vm_, units * sizeof(char16_t));
+        if (used) memcpy(text, begin_, used * sizeof(char16_t));
+        heap_free(vm_, begin_);
+        begin_ = text;
+        end_ = text + used;
+        limit_ = text + units;
+    }
+
+    ScriptVM* vm_;
+};
+
+}  // namespace
+
 void regexp_string_replace(ScriptVM* vm, const ScriptValue& regexp, const ScriptValue& text,
                            const ScriptValue& replacement, ScriptValue* result)
 {
@@ -451,13 +491,13 @@ void regexp_string_replace(ScriptVM* vm, const ScriptValue& regexp, const Script
     }
     RegExpStatics* statics = statics_of_value(regexp);
     set_last_input(statics, text);
-    std::u16string out;
+    HeapTextSink out(vm);
     with_native_memory(vm, [&] {
         regexp_replace(data->compiled, data->flags & REGEXP_GLOBAL, text_units(text), text.u.s->length,
                        &data->last_index, text_units(replacement), replacement.u.s->length, statics->table, &out);
     });
     trace_search_failure(vm, data->compiled);
-    set_text(vm, result, out);
+    out.finish(result);
 }
 
 void regexp_string_split(ScriptVM* vm, const ScriptValue& regexp, const ScriptValue& text, uint32_t limit,

@@ -122,14 +122,14 @@ int64_t regexp_search(const Regex* regex, bool global, const char16_t* s, size_t
     return table[0].start;
 }
 
-static void append_group(std::u16string* out, const char16_t* s, const RegexMatch& slot)
+static void append_group(TextSink* out, const char16_t* s, const RegexMatch& slot)
 {
     if (slot.start >= 0) out->append(s + slot.start, (size_t)(slot.end - slot.start));
 }
 
 // Appends the replacement text with its $ sequences resolved for the match
 // in the table; `scan` is where this scan step began.
-static void append_replacement(std::u16string* out, const char16_t* t, size_t tn, const char16_t* s, size_t n,
+static void append_replacement(TextSink* out, const char16_t* t, size_t tn, const char16_t* s, size_t n,
                                size_t scan, const RegexMatch* table)
 {
     for (size_t i = 0; i < tn; ++i) {
@@ -153,10 +153,8 @@ static void append_replacement(std::u16string* out, const char16_t* t, size_t tn
 }
 
 void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
-                    const char16_t* replacement, size_t replacement_length, RegexMatch* table,
-                    std::u16string* out)
+                    const char16_t* replacement, size_t replacement_length, RegexMatch* table, TextSink* out)
 {
-    out->clear();
     out->reserve(n);  // a replacement text is usually about as long as the input
     size_t scan = global ? 0 : std::min<size_t>(*last_index, n);
     out->append(s, scan);
@@ -180,6 +178,37 @@ void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n
     }
     out->append(s + scan, n - scan);
     if (global) *last_index = 0;
+}
+
+namespace {
+
+class StringSink final : public TextSink {
+public:
+    explicit StringSink(std::u16string* text) : text_(text) { text_->clear(); }
+    void finish() { text_->resize(size()); }
+
+private:
+    void make_room(size_t n) override
+    {
+        size_t used = size();
+        text_->resize(std::max(used + n, 2 * text_->size()));
+        begin_ = &(*text_)[0];
+        end_ = begin_ + used;
+        limit_ = begin_ + text_->size();
+    }
+
+    std::u16string* text_;
+};
+
+}  // namespace
+
+void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                    const char16_t* replacement, size_t replacement_length, RegexMatch* table,
+                    std::u16string* out)
+{
+    StringSink sink(out);
+    regexp_replace(regex, global, s, n, last_index, replacement, replacement_length, table, &sink);
+    sink.finish();
 }
 
 void regexp_split(const Regex* regex, const char16_t* s, size_t n, uint32_t limit, std::vector<RegexMatch>* pieces)

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,42 @@ void regexp_match_all(const Regex* regex, const char16_t* s, size_t n, uint32_t*
 int64_t regexp_search(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
                       RegexMatch* table);
 
+// Where a replace writes its result, in order: units go straight into the
+// room between end_ and limit_; make_room is asked only when that is full.
+class TextSink {
+public:
+    // A hint before the first append: about this many units will follow.
+    void reserve(size_t units)
+    {
+        if (units > (size_t)(limit_ - end_)) make_room(units);
+    }
+    void append(const char16_t* units, size_t n)
+    {
+        if (!n) return;
+        if (n > (size_t)(limit_ - end_)) make_room(n);
+        memcpy(end_, units, n * sizeof(char16_t));
+        end_ += n;
+    }
+    void push_back(char16_t unit)
+    {
+        if (end_ == limit_) make_room(1);
+        *end_++ = unit;
+    }
+    size_t size() const { return (size_t)(end_ - begin_); }
+
+protected:
+    ~TextSink() = default;
+    // Afterwards at least n units are free after end_ (the units so far kept).
+    virtual void make_room(size_t n) = 0;
+    char16_t* begin_ = nullptr;
+    char16_t* end_ = nullptr;
+    char16_t* limit_ = nullptr;
+};
+
 // replace: `replacement` with $$, $&, $', $`, $+ and $1-$9 resolved.
+void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
+                    const char16_t* replacement, size_t replacement_length, RegexMatch* table, TextSink* out);
+// The same into a standard string.
 void regexp_replace(const Regex* regex, bool global, const char16_t* s, size_t n, uint32_t* last_index,
                     const char16_t* replacement, size_t replacement_length, RegexMatch* table,
                     std::u16string* out);

@@ -76,6 +76,7 @@ static void push_free(ScriptVM* vm, void* data) {
     unsigned c = heap_size_class(size_of(data));
     free_link(data) = vm->heap.free_lists[c];
     vm->heap.free_lists[c] = data;
+    vm->heap.nonempty_lists |= 1u << c;
 }
 
 static size_t round_request(size_t n) {
@@ -83,15 +84,32 @@ static size_t round_request(size_t n) {
     return (size_t)1 << (floor_log2(n - 1) + 1);
 }
 
+static unsigned lowest_bit(uint32_t bits) {  // bits != 0
+#if defined(__GNUC__)
+    return (unsigned)__builtin_ctz(bits);
+#else
+    unsigned c = 0;
+    while (!(bits & 1)) bits >>= 1, c++;
+    return c;
+#endif
+}
+
 // First fit from the request's class upward; unlinks and answers the block.
+// Lists below the top class hold only blocks of at least their class's
+// power of two, which the rounded request a is, so their first block fits;
+// the bit set of non-empty lists skips the empty ones.
 static void* take_free_block(ScriptVM* vm, size_t a) {
-    for (unsigned c = heap_size_class(a); c < kHeapClasses; c++) {
+    uint32_t candidates = vm->heap.nonempty_lists & ~((1u << heap_size_class(a)) - 1);
+    while (candidates) {
+        unsigned c = lowest_bit(candidates);
+        candidates &= candidates - 1;
         void** link = &vm->heap.free_lists[c];
         for (void* block = *link; block; link = &free_link(block), block = *link) {
             // A free list holds unmarked blocks of its own class only.
             QV_ASSERT(header_is_sane(block) && heap_size_class(size_of(block)) == c && !(header_of(block) & kMarkBit));
             if (size_of(block) >= a) {
                 *link = free_link(block);
+                if (!vm->heap.free_lists[c]) vm->heap.nonempty_lists &= ~(1u << c);
                 // The next allocation of this class starts by reading that
                 // block's header and link: fetch it while this one is used.
 #if defined(__GNUC__)
@@ -186,6 +204,20 @@ void* heap_realloc(ScriptVM* vm, void* data, size_t n) {
     return block;
 }
 
+void heap_shrink(ScriptVM* vm, void* data, size_t n) {
+    QV_ASSERT(header_is_sane(data) && !vm->in_collection);
+    size_t keep = n < kHeapMinBlock ? kHeapMinBlock : (n + 7) & ~(size_t)7;
+    size_t size = size_of(data);
+    if (size < keep + kHeapBlockHeader + kHeapMinBlock) return;
+    void* rest = (char*)data + keep + kHeapBlockHeader;
+    set_header(rest, size - keep - kHeapBlockHeader, 0);
+    header_of(data) = (uint32_t)(keep << 2) | (header_of(data) & (kMarkBit | kFinalizerBit));
+    if (data == vm->concat_text) vm->concat_text = nullptr;
+    push_free(vm, rest);
+    vm->heap.bytes_free += size_of(rest);
+    poison_free_data(rest, size_of(rest));
+}
+
 int heap_mark_block(void* data) {
     if (!data || (header_of(data) & kMarkBit)) return 0;
     QV_ASSERT(header_is_sane(data));
@@ -220,6 +252,7 @@ size_t heap_sweep(ScriptVM* vm) {
     QV_ASSERT(vm->in_collection);
     HeapState& heap = vm->heap;
     for (void*& list : heap.free_lists) list = nullptr;
+    heap.nonempty_lists = 0;
     heap.bytes_in_use = 0;
     heap.bytes_free = 0;
     vm->dying_classes.clear();
@@ -292,6 +325,7 @@ void heap_release_chunks(ScriptVM* vm) {
         vm->heap.chunks = next;
     }
     for (void*& list : vm->heap.free_lists) list = nullptr;
+    vm->heap.nonempty_lists = 0;
     vm->concat_text = nullptr;
     vm->heap.total_bytes = vm->heap.bytes_in_use = vm->heap.bytes_free = 0;
 }

@@ -39,6 +39,7 @@ typedef void (*HeapFinalizer)(void* data);
 struct HeapState {
     HeapChunk* chunks;
     void* free_lists[kHeapClasses];
+    uint32_t nonempty_lists;  // bit c set when free_lists[c] is not empty
     size_t total_bytes;
     size_t threshold;
     size_t bytes_in_use;
@@ -53,6 +54,9 @@ void* heap_alloc_destroyable(ScriptVM* vm, size_t n);
 void* heap_alloc_cleared(ScriptVM* vm, size_t n);
 void heap_free(ScriptVM* vm, void* data);
 void* heap_realloc(ScriptVM* vm, void* data, size_t n);
+// Gives the part of a block past its first n bytes (n rounded up to 8) back
+// as a free block, when that part can hold one; the data stays in place.
+void heap_shrink(ScriptVM* vm, void* data, size_t n);
 unsigned heap_size_class(size_t size);
 size_t heap_block_size(const void* data);
 int heap_mark_block(void* data);

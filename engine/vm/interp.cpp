@@ -273,6 +273,16 @@ struct RunGuard {
     } while (0)
 #define TOP sp[1]
 #define SECOND sp[2]
+// Member access keeps a slot hint (object_slot_at_hint) in the upper 24 bits
+// of its opcode word, which dispatch ignores; read and written after the
+// atom operand.
+#define SLOT_HINT() (pc[-2] >> 8)
+#define REMEMBER_SLOT(slot)                                                                 \
+    do {                                                                                    \
+        uint64_t remembered = (uint64_t)(slot);                                             \
+        if (remembered < (1u << 24))                                                        \
+            const_cast<uint32_t*>(pc)[-2] = (pc[-2] & 0xFF) | (uint32_t)(remembered << 8);  \
+    } while (0)
 // A local or argument cell; the decoder gives slots as byte offsets.
 #define SLOT(offset) (*(ScriptValue*)((char*)fp + (int32_t)(offset)))
 
@@ -935,22 +945,42 @@ static int execute(ScriptVM* vm, const ScriptValue* this_value, ScriptFunction* 
         }
         op_STORE_MEMBER: {
             uint32_t atom = (uint32_t)OPERAND();
-            SAVE();
-            interp_store_member(vm, TOP, atom, SECOND);
+            if (TOP.tag == TagObject) {
+                ScriptObject* o = TOP.u.o;
+                if (ScriptValue* cell = object_slot_at_hint(o, atom, SLOT_HINT())) {
+                    copy_cell(cell, &SECOND);
+                } else {
+                    SAVE();
+                    REMEMBER_SLOT(object_put_property(vm, o, atom, SECOND));
+                }
+            } else {
+                SAVE();
+                interp_store_member(vm, TOP, atom, SECOND);
+            }
             sp += 2;
             CHECK_GC();
             DISPATCH();
         }
         op_LOAD_MEMBER: {
             uint32_t atom = (uint32_t)OPERAND();
+            if (TOP.tag == TagObject) {
+                ScriptObject* o = TOP.u.o;
+                if (ScriptValue* cell = object_slot_at_hint(o, atom, SLOT_HINT())) {
+                    copy_cell(&TOP, cell);
+                    DISPATCH();
+                }
+                SAVE();
+                ScriptValue r;
+                int64_t own;
+                if (!object_get_property_at(vm, o, atom, &r, &own))
+                    vm_warn(vm, "Warning: using undefined property \"%s\"", atom_name(vm, atom));
+                if (own >= 0) REMEMBER_SLOT(own);
+                TOP = r;
+                DISPATCH();
+            }
             SAVE();
             ScriptValue r;
-            if (TOP.tag == TagObject) {
-                if (!object_get_property(vm, TOP.u.o, atom, &r))
-                    vm_warn(vm, "Warning: using undefined property \"%s\"", atom_name(vm, atom));
-            } else {
-                interp_load_member(vm, TOP, atom, &r);
-            }
+            interp_load_member(vm, TOP, atom, &r);
             TOP = r;
             DISPATCH();
         }

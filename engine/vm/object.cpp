@@ -12,9 +12,16 @@ ScriptObject* object_new(ScriptVM* vm) {
     return o;
 }
 
+static void ensure_slot_capacity(ScriptVM* vm, ScriptObject* o, uint64_t wanted);
+static void set_slot(ScriptObject* o, uint32_t s, uint32_t atom, const ScriptValue& value);
+
+// The __proto__ slot is an empty object's first named slot: no lookup, no
+// index to enter it in.
 ScriptObject* object_new_with_proto(ScriptVM* vm, ScriptObject* proto) {
     ScriptObject* o = object_new(vm);
-    object_put_property(vm, o, vm->atom_proto, proto ? value_object(proto) : value_null());
+    ensure_slot_capacity(vm, o, 1);
+    o->slot_count = 1;
+    set_slot(o, 0, vm->atom_proto, proto ? value_object(proto) : value_null());
     return o;
 }
 
@@ -232,6 +239,13 @@ static int64_t pop_freed(ScriptObject* o) {
 // slot is filled, so running out of memory leaves no slot that an index
 // misses.
 static uint32_t new_named_slot(ScriptVM* vm, ScriptObject* o, uint32_t atom, const ScriptValue& value) {
+    if (!o->indexes && o->slot_count < o->slot_capacity && o->slot_count + 1 < kObjectAtomIndexMin) {
+        // Room at the end and nothing to keep in step: the common case of
+        // a small object gaining a property.
+        uint32_t s = o->slot_count++;
+        set_slot(o, s, atom, value);
+        return s;
+    }
     ScriptValue copy = value;  // value may live in the slots this call moves
     int64_t reused = pop_freed(o);
     if (reused < 0) ensure_slot_capacity(vm, o, (uint64_t)o->slot_count + 1);
@@ -275,10 +289,13 @@ ScriptObject* object_prototype(ScriptVM* vm, ScriptObject* object) {
     return proto && proto->tag == TagObject ? proto->u.o : nullptr;
 }
 
-int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out) {
+int object_get_property_at(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out, int64_t* own_slot) {
+    *own_slot = -1;
     for (uint32_t steps = 0; object && steps < kPrototypeChainLimit; steps++) {
-        if (ScriptValue* v = object_find_slot(vm, object, atom)) {
-            *out = *v;
+        int64_t s = find_slot_number(object, atom);
+        if (s >= 0) {
+            *out = object->values[s];
+            if (steps == 0) *own_slot = s;
             return 1;
         }
         object = object_prototype(vm, object);
@@ -287,17 +304,23 @@ int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, Scrip
     return 0;
 }
 
+int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out) {
+    int64_t ignored;
+    return object_get_property_at(vm, object, atom, out, &ignored);
+}
+
 bool object_has_property(ScriptVM* vm, ScriptObject* object, uint32_t atom) {
     ScriptValue ignored;
     return object_get_property(vm, object, atom, &ignored) != 0;
 }
 
-void object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value) {
-    if (ScriptValue* v = object_find_slot(vm, object, atom)) {
-        *v = value;
-        return;
+uint32_t object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value) {
+    int64_t s = find_slot_number(object, atom);
+    if (s >= 0) {
+        object->values[s] = value;
+        return (uint32_t)s;
     }
-    new_named_slot(vm, object, atom, value);
+    return new_named_slot(vm, object, atom, value);
 }
 
 void object_delete_property(ScriptVM* vm, ScriptObject* object, uint32_t atom) {

@@ -61,8 +61,12 @@ ScriptObject* object_new(ScriptVM* vm);
 // An object whose __proto__ slot holds proto (null: no slot).
 ScriptObject* object_new_with_proto(ScriptVM* vm, ScriptObject* proto);
 int object_get_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out);
+// As object_get_property; *own_slot is the object's own slot that held the
+// value, or -1 when it came from the chain or was not found.
+int object_get_property_at(ScriptVM* vm, ScriptObject* object, uint32_t atom, ScriptValue* out, int64_t* own_slot);
 ScriptValue* object_find_slot(ScriptVM* vm, ScriptObject* object, uint32_t atom);
-void object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value);
+// Answers the slot that now holds the value.
+uint32_t object_put_property(ScriptVM* vm, ScriptObject* object, uint32_t atom, const ScriptValue& value);
 void object_delete_property(ScriptVM* vm, ScriptObject* object, uint32_t atom);
 NameIndexEntry** object_property_names(ScriptVM* vm, ScriptObject* object);
 void object_get_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue& key, ScriptValue* out);
@@ -71,5 +75,12 @@ void object_delete_by_key(ScriptVM* vm, ScriptObject* object, const ScriptValue&
 int object_enumerate(ScriptVM* vm, ScriptObject* object, int64_t n, ScriptValue* out);
 // The prototype: the __proto__ slot's value when it is an object, else null.
 ScriptObject* object_prototype(ScriptVM* vm, ScriptObject* object);
+// Slot hints (member access sites remember where they last found their
+// atom): the value cell of slot `hint` when that slot is in use and carries
+// the atom, else null. Named slots carry distinct atoms, so a hit is the
+// slot every lookup would find first.
+inline ScriptValue* object_slot_at_hint(const ScriptObject* o, uint32_t atom, uint32_t hint) {
+    return hint < o->slot_count && object_slot_atoms(o)[hint] == atom ? &o->values[hint] : nullptr;
+}
 // Whether the property exists on the object or its chain.
 bool object_has_property(ScriptVM* vm, ScriptObject* object, uint32_t atom);

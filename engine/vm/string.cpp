@@ -25,6 +25,10 @@ void string_make_copy(ScriptValue* out, uint32_t n, ScriptVM* vm, const char16_t
     *out = value_string(new_record(vm, 0, units, n));
 }
 
+void string_adopt_text(ScriptValue* out, ScriptVM* vm, char16_t* text, uint32_t n) {
+    *out = value_string(new_record(vm, 0, n ? text : nullptr, n));
+}
+
 void string_make_static(ScriptValue* out, ScriptVM* vm, const char16_t* text, uint32_t n) {
     *out = value_string(new_record(vm, kStringStatic, const_cast<char16_t*>(text), n));
 }

@@ -6,6 +6,9 @@
 // out := a non-static string of n code units in a new heap block; the text is
 // copied when given (else the caller fills it); n = 0 gives a null text.
 void string_make_copy(ScriptValue* out, uint32_t n, ScriptVM* vm, const char16_t* text);
+// out := a non-static string of n code units whose text is the given heap
+// block (null when n is 0), which the string now owns.
+void string_adopt_text(ScriptValue* out, ScriptVM* vm, char16_t* text, uint32_t n);
 // out := a static string pointing at text that outlives the interpreter.
 void string_make_static(ScriptValue* out, ScriptVM* vm, const char16_t* text, uint32_t n);
 // out := string converted from n ANSI bytes; empty input gives the empty string.
