@@ -346,8 +346,9 @@ void array_renumber(const ScriptValue& array, ScriptVM* vm, const ScriptValue* v
     if (!a) return;
     uint32_t n = a->element_count;
     if (array_is_packed(a) && count >= n) {
-        // Every element takes a new value: the block is rewritten in place.
-        memcpy(a->cells, values, (size_t)n * sizeof(ScriptValue));
+        // Every element takes a new value: the block is rewritten in place
+        // (an empty array may have no block at all).
+        if (n) memcpy(a->cells, values, (size_t)n * sizeof(ScriptValue));
         return;
     }
     uint32_t capacity = 0;
