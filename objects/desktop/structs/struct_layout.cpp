@@ -15,9 +15,10 @@ namespace {
 const int kMaxNesting = 64;
 const uint64_t kMaxStructSize = 0x7FFFFFFF;
 // The records a layout needs beside the structure's bytes (element layouts,
-// pointer cells) stay within the same 32-bit bound: a huge count fails at
-// once instead of allocating for minutes first.
-const uint64_t kMaxLayoutFootprint = 0x7FFFFFFF;
+// pointer cells) stay within 64 MiB, some four million pointer members: a
+// huge count fails at once instead of allocating and copying hundreds of
+// megabytes of bookkeeping first (each element of a nested array is a copy).
+const uint64_t kMaxLayoutFootprint = 64u << 20;
 
 bool starts_with(const std::u16string& text, size_t at, const char16_t* prefix)
 {
