@@ -238,7 +238,9 @@ int ReadBmpData(const uint8_t* data, size_t size, void** header, void** bits)
         if (in_row && in.left() / in_row < uint64_t(height)) return FailLoad(header, bits);
         *bits = DibAllocRows(width, height, 24, &row_size);
         if (!*bits) return FailLoad(header, bits);
-        for (int64_t y = 0; y < height; ++y) {
+        // A picture without columns has nothing to convert, however many rows
+        // its header claims.
+        for (int64_t y = 0; width > 0 && y < height; ++y) {
             const uint8_t* row = in.here() + size_t(y) * size_t(in_row);
             uint8_t* out = static_cast<uint8_t*>(*bits) + size_t(y) * row_size;
             if (bitfields || bit_count == 16) {
