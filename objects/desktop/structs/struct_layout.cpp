@@ -15,10 +15,12 @@ namespace {
 const int kMaxNesting = 64;
 const uint64_t kMaxStructSize = 0x7FFFFFFF;
 // The records a layout needs beside the structure's bytes (element layouts,
-// pointer cells) stay within 64 MiB, some four million pointer members: a
-// huge count fails at once instead of allocating and copying hundreds of
-// megabytes of bookkeeping first (each element of a nested array is a copy).
-const uint64_t kMaxLayoutFootprint = 64u << 20;
+// pointer cells) stay within 16 MiB, some million pointer members: a huge
+// count fails at once instead of allocating and copying hundreds of
+// megabytes of bookkeeping first (each element of a nested array is a copy
+// of its own, counted at no less than kLayoutRecordCost even when empty).
+const uint64_t kMaxLayoutFootprint = 16u << 20;
+const uint64_t kLayoutRecordCost = 64;
 
 bool starts_with(const std::u16string& text, size_t at, const char16_t* prefix)
 {
@@ -64,7 +66,7 @@ void layout_move(StructLayout* layout, int64_t delta)
 // cells and every element layout's.
 uint64_t layout_footprint(const StructLayout* layout)
 {
-    uint64_t total = sizeof(StructLayout);
+    uint64_t total = std::max<uint64_t>(sizeof(StructLayout), kLayoutRecordCost);
     for (const StructMember* m = layout->members; m; m = m->next) {
         total += sizeof(StructMember) + m->name.size() + m->cells.size() * sizeof(ScriptValue);
         for (const StructLayout* element : m->elements) total += layout_footprint(element);
